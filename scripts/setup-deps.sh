@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git clang clang-format libclang-rt-14-dev
+  build-essential cmake pkg-config git ccache clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libusb-1.0-0-dev libjsoncpp-dev liblog4cpp5-dev libjpeg-dev libqrencode-dev
   libmbedtls-dev libboost-dev libcivetweb-dev libmagick++-dev libfontconfig-dev
