@@ -1,8 +1,11 @@
 #include "core/ResultJson.h"
 
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <sstream>
+
+#include "core/CompactJson.h"
 
 namespace {
 
@@ -57,20 +60,22 @@ Json::Value uuidDocument(int code, int uuid, const char* suuid) {
 }  // namespace
 
 std::string json2string(const Json::Value& value) {
+    std::string text;
+    if (kqjson::writeCompact(value, text)) return text;
     // Building a writer means building its settings document: keep one per
-    // thread, since every SDK call writes a document.
+    // thread for the documents the compact writer leaves to it.
     thread_local std::unique_ptr<Json::StreamWriter> writer = [] {
         Json::StreamWriterBuilder builder;
         builder["emitUTF8"] = true;
         builder["indentation"] = "";
         return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
     }();
-    std::ostringstream text;
-    writer->write(value, &text);
-    return text.str();
+    std::ostringstream stream;
+    writer->write(value, &stream);
+    return stream.str();
 }
 
-void json2string(char* out, Json::Value value, bool styled) {
+void json2string(char* out, const Json::Value& value, bool styled) {
     std::string text;
     if (styled) {
         Json::StreamWriterBuilder builder;
@@ -83,9 +88,24 @@ void json2string(char* out, Json::Value value, bool styled) {
 }
 
 int result_json_code(int code, char* out, const char* msg) {
-    Json::Value doc = baseDocument(code);
-    setTableMessage(doc, code, msg, false);
-    return writeDocument(code, out, doc);
+    // The most frequent document, written without building a document value:
+    // {"msg":"…","result":code}, "msg" only for a code in the table.
+    thread_local std::string text;
+    text.assign("{");
+    const auto& table = BaseCode();
+    const auto it = table.find(code);
+    if (it != table.end()) {
+        text += "\"msg\":\"";
+        kqjson::appendEscaped(it->second.data(), it->second.size(), text);
+        if (msg != nullptr) kqjson::appendEscaped(msg, std::strlen(msg), text);
+        text += "\",";
+    }
+    text += "\"result\":";
+    char digits[16];
+    text.append(digits, std::to_chars(digits, digits + sizeof(digits), code).ptr);
+    text += '}';
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return code;
 }
 
 int result_json_code(int code, char* out, char* data, const char* msg) {

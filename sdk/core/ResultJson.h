@@ -25,7 +25,7 @@ int result_json(int code, char* out, const char* msg, char* data);
 int result_json(int code, char* out, const char* msg, Json::Value data);
 
 // Serialises value into out (compact unless styled), raw UTF-8, keys in byte order.
-void json2string(char* out, Json::Value value, bool styled);
+void json2string(char* out, const Json::Value& value, bool styled);
 
 // The same text as a string, for callers that size their own buffers.
 std::string json2string(const Json::Value& value);

@@ -102,6 +102,22 @@ void initLogs2(const char* name, const char* directory) {
     chooseLogFile(name, directory, name ? name : "");
 }
 
+namespace {
+
+// Looked up once; records below its priority (no file attached) cost no formatting.
+log4cpp::Category& serviceCategory() {
+    static log4cpp::Category& service = log4cpp::Category::getInstance(kServiceCategory);
+    return service;
+}
+
+}  // namespace
+
+bool serviceLogWanted() {
+    std::lock_guard<std::mutex> lock(logMutex());
+    attachPending();
+    return serviceCategory().isDebugEnabled();
+}
+
 void writeLog(std::string message, std::string /*level*/, std::string logName,
               std::string directory) {
     std::string category = logName.empty() ? kServiceCategory : logName;
@@ -117,8 +133,7 @@ void writeLog(std::string message, std::string /*level*/, std::string logName,
     attachPending();
     // The service category is looked up once; records below its priority
     // (no file attached) cost no formatting.
-    static log4cpp::Category& service = log4cpp::Category::getInstance(kServiceCategory);
     log4cpp::Category& target =
-        logName.empty() ? service : log4cpp::Category::getInstance(category);
+        logName.empty() ? serviceCategory() : log4cpp::Category::getInstance(category);
     if (target.isDebugEnabled()) target.debug(message);
 }

@@ -75,6 +75,25 @@ bool textMember(const Json::Value& doc, const char* key, std::string& text) {
     return true;
 }
 
+// The funccode of a document that holds nothing but it, as polling clients
+// send it: {"funccode":"name"} with a plain name. Such a text parses to that
+// one member, so the parse is skipped; any other text goes to the reader.
+bool plainFunccode(const char* argsJson, std::string& funccode) {
+    static const char kStart[] = "{\"funccode\":\"";
+    constexpr size_t kStartLength = sizeof(kStart) - 1;
+    if (std::strncmp(argsJson, kStart, kStartLength) != 0) return false;
+    const char* name = argsJson + kStartLength;
+    const char* end = name;
+    const auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    };
+    while (plain(*end)) ++end;
+    if (end == name || std::strcmp(end, "\"}") != 0) return false;
+    funccode.assign(name, end);
+    return true;
+}
+
 }  // namespace
 
 VXDevice::VXDevice() {
@@ -87,12 +106,18 @@ VXDevice::~VXDevice() {
 }
 
 int VXDevice::call_method(const char* argsJson, char* out, bool /*flag*/) {
-    writeLog(std::string("call_method") + " argsJson" + (argsJson ? argsJson : ""));
-    Json::Value args;
-    if (convertString2json(argsJson, args) != 0) return result_json_code(kInvalidData, out, "");
+    if (serviceLogWanted()) {
+        writeLog(std::string("call_method") + " argsJson" + (argsJson ? argsJson : ""));
+    }
     std::string funccode;
-    if (!textMember(args, "funccode", funccode)) {
-        return result_json_code(kIncorrectFunction, out, "");
+    if (argsJson == nullptr || !plainFunccode(argsJson, funccode)) {
+        Json::Value args;
+        if (convertString2json(argsJson, args) != 0) {
+            return result_json_code(kInvalidData, out, "");
+        }
+        if (!textMember(args, "funccode", funccode)) {
+            return result_json_code(kIncorrectFunction, out, "");
+        }
     }
     return Registry<VXDevice>::_call_method(*this, funccode, argsJson, out);
 }

@@ -110,6 +110,13 @@ TEST_F(DispatcherTest, CallRouting) {
         {R"({"funccode":["heart_beat"]})", 1, R"({"msg":"函数不正确","result":1})"},
         {"abc", 13, R"({"msg":"无效数据","result":13})"},
         {"", 13, R"({"msg":"无效数据","result":13})"},
+        // Texts close to the plain polling form read as the reader reads them.
+        {R"({"funccode":"heart_beat"} )", 0, R"({"msg":"成功","result":0})"},
+        {R"({"funccode":"heart\u005fbeat"})", 0, R"({"msg":"成功","result":0})"},
+        {R"({"funccode":"heart_beat","funccode":"no_such"})", 1,
+         R"({"msg":"函数不正确","result":1})"},
+        {R"({"funccode":""})", 1, R"({"msg":"函数不正确","result":1})"},
+        {R"({"funccode":"heart_beat")", 13, R"({"msg":"无效数据","result":13})"},
     };
     for (const Case& c : cases) {
         int code = -99;
