@@ -1,9 +1,12 @@
 #include "HandlerTables.h"
 
+#include "IDeviceRequestHandler.h"
+
 void HandlerTables::Add(const std::shared_ptr<IWebRequestHandler>& handler, UserGroup group) {
     if (!handler) return;
     RequestHandlerData data;
     data.handler = handler;
+    data.device = dynamic_cast<IDeviceRequestHandler*>(handler.get());
     data.group = group;
     if (handler->CanHandleSubContent()) {
         mSubContent.push_back(std::move(data));
@@ -28,11 +31,11 @@ void HandlerTables::Clear() {
     mSubContent.clear();
 }
 
-const RequestHandlerData* HandlerTables::Find(const std::string& uri) const {
+const RequestHandlerData* HandlerTables::Find(std::string_view uri) const {
     auto exact = mExact.find(uri);
     if (exact != mExact.end()) return &exact->second;
     for (const auto& data : mSubContent) {
-        if (uri.compare(0, data.handler->Uri().size(), data.handler->Uri()) == 0) return &data;
+        if (uri.substr(0, data.handler->Uri().size()) == data.handler->Uri()) return &data;
     }
     return nullptr;
 }

@@ -3,13 +3,12 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <ctime>
 
 #include "ErrorReply.h"
-#include "IDeviceRequestHandler.h"
 #include "RequestMetrics.h"
 #include "WebSocketSession.h"
 
@@ -58,12 +57,13 @@ class BeastHeaders : public HeaderSource {
     http::fields mFields;
 };
 
-HttpRequestParts PartsOf(http::request<http::string_body>& request, const RequestTarget& target) {
+// The request's parts for its handler; the request and target are used up.
+HttpRequestParts PartsOf(http::request<http::string_body>& request, RequestTarget& target) {
     HttpRequestParts parts;
-    parts.uri = target.path;
+    parts.uri = std::move(target.path);
     parts.method = std::string(request.method_string());
     parts.proto = request.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
-    parts.query = target.query;
+    parts.query = std::move(target.query);
     parts.body = std::move(request.body());
     parts.headers = std::make_unique<BeastHeaders>(std::move(request.base()));
     return parts;
@@ -86,8 +86,9 @@ bool Authorized(const EngineConfig& config, const http::request<http::string_bod
 
 HttpSession::HttpSession(WebEngine& engine, tcp::socket socket)
     : mEngine(engine),
-      mStream(std::move(socket)),
+      mSocket(std::move(socket)),
       mBuffer(engine.Limits().headerBytes + kReadRoom),
+      mDeadline(engine.Io()),
       mTimer(engine.Io()) {}
 
 HttpSession::~HttpSession() {
@@ -98,7 +99,10 @@ HttpSession::~HttpSession() {
 void HttpSession::Start() {
     mEngine.Track(this);
     error_code ec;
-    mStream.socket().set_option(tcp::no_delay(true), ec);
+    mSocket.set_option(tcp::no_delay(true), ec);
+    // Replies are first written straight away; only what does not fit the
+    // socket's buffer waits for an asynchronous write.
+    mSocket.non_blocking(true, ec);
     WaitForRequest();
 }
 
@@ -108,39 +112,52 @@ void HttpSession::Close() {
     mEngine.Forget(this);
     mEngine.ReleaseBody(mReservedBody);
     mReservedBody = 0;
+    mDeadline.Cancel();
     mTimer.cancel();
     mFile.Close();
     error_code ec;
-    mStream.socket().close(ec);
+    mSocket.close(ec);
 }
 
-void HttpSession::WaitForRequest() {
-    mEngine.MarkIdle(this);
-    if (mBuffer.size() > 0) {
-        ReadHeader();
-        return;
-    }
-    // An idle connection keeps no more than a small buffer.
-    if (mBuffer.capacity() > kKeptBuffer) mBuffer.shrink_to_fit();
-    mStream.expires_after(mEngine.Limits().idleTime);
-    mStream.async_read_some(mBuffer.prepare(kFirstRead),
-                            [self = Self()](error_code ec, size_t got) {
+void HttpSession::Receive(size_t most, void (HttpSession::*next)()) {
+    mSocket.async_read_some(mBuffer.prepare(most),
+                            [self = Self(), next](error_code ec, size_t got) {
                                 if (self->mClosed) return;
+                                // End of input, a reset or a deadline: an
+                                // unfinished request goes nowhere.
                                 if (ec) {
                                     self->Close();
                                     return;
                                 }
                                 self->mBuffer.commit(got);
-                                self->ReadHeader();
+                                ((*self).*next)();
                             });
 }
 
+void HttpSession::WaitForRequest() {
+    mEngine.MarkIdle(this);
+    if (mBuffer.size() > 0) {
+        // A pipelined request: taken in its own turn of the event loop, so a
+        // long pipeline never deepens the stack.
+        net::post(mEngine.Io(), [self = Self()] {
+            if (!self->mClosed) self->ReadHeader();
+        });
+        return;
+    }
+    // An idle connection keeps no more than a small buffer.
+    if (mBuffer.capacity() > kKeptBuffer) mBuffer.shrink_to_fit();
+    mDeadline.Set(*this, mEngine.Limits().idleTime);
+    Receive(kFirstRead, &HttpSession::ReadHeader);
+}
+
 void HttpSession::ReadHeader() {
-    mParser.emplace();
-    mParser->header_limit(static_cast<uint32_t>(mEngine.Limits().headerBytes));
-    mParser->body_limit(mEngine.Limits().bodyBytes);
-    // A request usually arrives whole in one read: what is buffered is parsed
-    // at once, without another round through the event loop.
+    const bool first = !mParser;
+    if (first) {
+        mParser.emplace();
+        mParser->header_limit(static_cast<uint32_t>(mEngine.Limits().headerBytes));
+        mParser->body_limit(mEngine.Limits().bodyBytes);
+    }
+    // A request usually arrives whole in one read and is parsed at once.
     error_code ec;
     if (!ParseBuffered(ec)) {
         OnHeader(ec);
@@ -150,14 +167,17 @@ void HttpSession::ReadHeader() {
         OnHeader({});
         return;
     }
-    mStream.expires_after(mEngine.Limits().headerTime);
-    http::async_read_header(
-        mStream, mBuffer, *mParser,
-        [self = Self()](error_code readError, size_t) { self->OnHeader(readError); });
+    // The header time runs from the request's first bytes.
+    if (first) mDeadline.Set(*this, mEngine.Limits().headerTime);
+    const size_t room = mBuffer.max_size() - mBuffer.size();
+    if (room == 0) {
+        OnHeader(http::error::buffer_overflow);
+        return;
+    }
+    Receive(std::min(room, kReadRoom), &HttpSession::ReadHeader);
 }
 
 void HttpSession::OnHeader(error_code ec) {
-    if (mClosed) return;
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
         Refuse(431);
         return;
@@ -202,20 +222,20 @@ void HttpSession::OnHeader(error_code ec) {
         mReservedBody = body;
         const auto expect = request.find(http::field::expect);
         if (expect != request.end() && beast::iequals(expect->value(), "100-continue")) {
-            mStream.expires_after(mEngine.Limits().writeTime);
-            net::async_write(mStream, net::buffer(kContinue),
+            mDeadline.Set(*this, mEngine.Limits().writeTime);
+            net::async_write(mSocket, net::buffer(kContinue),
                              [self = Self()](error_code writeError, size_t) {
                                  if (self->mClosed) return;
                                  if (writeError) {
                                      self->Close();
                                      return;
                                  }
-                                 self->ReadBody();
+                                 self->BeginBody();
                              });
             return;
         }
     }
-    ReadBody();
+    BeginBody();
 }
 
 bool HttpSession::ParseBuffered(error_code& ec) {
@@ -233,49 +253,42 @@ bool HttpSession::ParseBuffered(error_code& ec) {
     return true;
 }
 
+void HttpSession::BeginBody() {
+    if (!mParser->is_done()) mDeadline.Set(*this, mEngine.Limits().bodyTime);
+    ReadBody();
+}
+
 void HttpSession::ReadBody() {
     error_code ec;
     if (!ParseBuffered(ec)) {
-        OnBody(ec);
+        Refuse(ec == http::error::body_limit ? 413 : 400);
         return;
     }
     if (mParser->is_done()) {
         Dispatch();
         return;
     }
-    mStream.expires_after(mEngine.Limits().bodyTime);
-    http::async_read(mStream, mBuffer, *mParser,
-                     [self = Self()](error_code readError, size_t) { self->OnBody(readError); });
-}
-
-void HttpSession::OnBody(error_code ec) {
-    if (mClosed) return;
-    if (ec == http::error::body_limit) {
-        Refuse(413);
-    } else if (ec && IsParseError(ec)) {
-        Refuse(400);
-    } else if (ec) {
-        // Ended early or too slow: the request is incomplete and goes nowhere.
-        Close();
-    } else {
-        Dispatch();
-    }
+    const size_t room = mBuffer.max_size() - mBuffer.size();
+    Receive(std::min(room, kReadRoom), &HttpSession::ReadBody);
 }
 
 void HttpSession::Dispatch() {
     mEngine.MarkBusy(this);
-    mStream.expires_never();
+    mDeadline.Clear();
     auto& request = mParser->get();
     mRequestKeepsAlive = request.keep_alive();
     RequestTarget target;
-    if (!ParseRequestTarget(std::string(request.target()), target)) {
+    if (!ParseRequestTarget(std::string_view(request.target().data(), request.target().size()),
+                            target)) {
         Refuse(400);
         return;
     }
     const EngineConfig& config = mEngine.Config();
     config.access->Touch();
-    mEntry = config.handlers.Find(StripTrailingSlashes(target.path));
-    if (mEntry == nullptr) {
+    std::string_view route = target.path;
+    while (route.size() > 1 && route.back() == '/') route.remove_suffix(1);
+    const RequestHandlerData* entry = config.handlers.Find(route);
+    if (entry == nullptr) {
         if (!config.documentRoot.empty()) {
             ServeFile(target, request.method() == http::verb::head);
         } else {
@@ -286,14 +299,15 @@ void HttpSession::Dispatch() {
         }
         return;
     }
-    if (mEntry->group != UserGroup::Anyone && !Authorized(config, request, target, mEntry->group)) {
+    if (entry->group != UserGroup::Anyone && !Authorized(config, request, target, entry->group)) {
         mCloseAfter = !mRequestKeepsAlive;
-        Count(mEntry->handler->Uri(), 401);
+        Count(entry->handler->Uri(), 401);
         Write(AuthenticationChallenge(config.method, config.domain, std::time(nullptr)));
         Finish();
         return;
     }
-    CallHandler(std::make_shared<HttpRequestAdapter>(PartsOf(request, target)));
+    mHeadSeen = false;
+    mCall.Request(entry, HttpRequestAdapter(PartsOf(request, target)), mOutBytes);
 }
 
 void HttpSession::ServeFile(const RequestTarget& target, bool headOnly) {
@@ -327,12 +341,14 @@ bool HttpSession::WebSocketAllowed() {
     if (entry == nullptr || entry->group == UserGroup::Anyone) return true;
     const auto& request = mParser->get();
     RequestTarget target;
-    if (!ParseRequestTarget(std::string(request.target()), target)) {
+    if (!ParseRequestTarget(std::string_view(request.target().data(), request.target().size()),
+                            target)) {
         Refuse(400);
         return false;
     }
     if (Authorized(config, request, target, entry->group)) return true;
     mEngine.MarkBusy(this);
+    mDeadline.Clear();
     mCloseAfter = true;
     Write(AuthenticationChallenge(config.method, config.domain, std::time(nullptr)));
     Finish();
@@ -341,87 +357,34 @@ bool HttpSession::WebSocketAllowed() {
 
 void HttpSession::UpgradeToWebSocket() {
     mEngine.MarkBusy(this);
-    mStream.expires_never();
+    mDeadline.Cancel();
     auto request = mParser->release();
     mParser.reset();
     // The WebSocket session takes the connection over; this one ends quietly.
     mClosed = true;
     mEngine.Forget(this);
-    std::make_shared<WebSocketSession>(mEngine, std::move(mStream))->Start(std::move(request));
-}
-
-void HttpSession::CallHandler(std::shared_ptr<HttpRequestAdapter> request) {
-    const RequestHandlerData* entry = mEntry;
-    AccessStamp* access = mEngine.Config().access;
-    auto* device = dynamic_cast<IDeviceRequestHandler*>(entry->handler.get());
-    mHandlerRunning = true;
-    mHeadSeen = false;
-    // Stamped before the call, so the stamp is there once the client has its reply.
-    entry->access->Touch();
-    access->Touch();
-    HttpResponseAdapter response(mOutBytes);
-    if (device == nullptr || device->AnswerWithoutDevice(*request, response)) {
-        mOnDevice = false;
-        if (device == nullptr) entry->handler->HandleHttpRequest(*request, response);
-        mHandlerRunning = false;
-        Deliver(response);
-        return;
-    }
-    mOnDevice = true;
-    mEngine.DeviceWorker().Post([self = Self(), request, entry, access]() mutable {
-        auto reply = std::make_shared<HttpResponseAdapter>(0);
-        entry->access->Touch();
-        access->Touch();
-        entry->handler->HandleHttpRequest(*request, *reply);
-        request.reset();
-        net::io_context& io = self->mEngine.Io();
-        net::post(io, [self = std::move(self), reply] {
-            self->mHandlerRunning = false;
-            if (!self->mClosed) self->Deliver(*reply);
-        });
-    });
-}
-
-void HttpSession::CallTimer() {
-    const RequestHandlerData* entry = mEntry;
-    AccessStamp* access = mEngine.Config().access;
-    mHandlerRunning = true;
-    if (!mOnDevice) {
-        HttpResponseAdapter response(mOutBytes);
-        entry->access->Touch();
-        access->Touch();
-        entry->handler->HandleTimer(response);
-        mHandlerRunning = false;
-        Deliver(response);
-        return;
-    }
-    mEngine.DeviceWorker().Post([self = Self(), entry, access, backlog = mOutBytes]() mutable {
-        auto reply = std::make_shared<HttpResponseAdapter>(backlog);
-        entry->access->Touch();
-        access->Touch();
-        entry->handler->HandleTimer(*reply);
-        net::io_context& io = self->mEngine.Io();
-        net::post(io, [self = std::move(self), reply] {
-            self->mHandlerRunning = false;
-            if (!self->mClosed) self->Deliver(*reply);
-        });
-    });
+    error_code ec;
+    mSocket.non_blocking(false, ec);
+    std::make_shared<WebSocketSession>(mEngine, beast::tcp_stream(std::move(mSocket)))
+        ->Start(std::move(request));
 }
 
 void HttpSession::Deliver(HttpResponseAdapter& response) {
     std::string out = response.TakeOutput();
+    const RequestHandlerData* entry = mCall.Entry();
     if (!mHeadSeen) {
         mHeadSeen = true;
         mReplyKeepsAlive = response.KeepAlive();
-        Count(mEntry->handler->Uri(), response.Status());
+        Count(entry->handler->Uri(), response.Status());
         if (!mEngine.Config().policy.allowedOrigins.empty()) RewriteAllowOrigin(out, mOrigin);
     }
     if (!out.empty()) Write(std::move(out));
+    if (mClosed) return;
     if (!response.CloseRequested() && response.TimerArmed()) {
         mStreaming = true;
         mTimer.expires_after(std::chrono::milliseconds(response.TimerMsec()));
         mTimer.async_wait([self = Self()](error_code ec) {
-            if (!ec && !self->mClosed) self->CallTimer();
+            if (!ec && !self->mClosed) self->mCall.Timer(self->mOutBytes);
         });
         return;
     }
@@ -435,7 +398,7 @@ void HttpSession::Finish() {
     if (!mWriting) Drained();
 }
 
-bool HttpSession::Admitted(const http::request<http::string_body>& request) {
+bool HttpSession::Admitted(const Request& request) {
     const RequestPolicy& policy = mEngine.Config().policy;
     if (!policy.loopbackHostsOnly && policy.allowedOrigins.empty()) return true;
     const auto text = [&request](http::field field) {
@@ -453,15 +416,28 @@ void HttpSession::Count(const std::string& route, int status) {
 }
 
 void HttpSession::Refuse(int status) {
-    Count(mEntry != nullptr ? mEntry->handler->Uri() : RequestMetrics::kNoRoute, status);
+    const RequestHandlerData* entry = mCall.Entry();
+    Count(entry != nullptr ? entry->handler->Uri() : RequestMetrics::kNoRoute, status);
     mEngine.MarkBusy(this);
+    mDeadline.Clear();
     mCloseAfter = true;
     Write(ErrorReply(status, "", true));
     Finish();
 }
 
 void HttpSession::Write(std::string bytes) {
-    if (bytes.empty()) return;
+    if (bytes.empty() || mClosed) return;
+    if (!mWriting) {
+        // Most replies fit the socket's buffer and are written right here.
+        error_code ec;
+        const size_t sent = mSocket.write_some(net::buffer(bytes), ec);
+        if (ec && ec != net::error::would_block && ec != net::error::try_again) {
+            Close();
+            return;
+        }
+        if (!ec && sent == bytes.size()) return;
+        if (!ec) bytes.erase(0, sent);
+    }
     mOutBytes += bytes.size();
     mOut.push_back(std::move(bytes));
     if (!mWriting) WriteNext();
@@ -470,12 +446,13 @@ void HttpSession::Write(std::string bytes) {
 void HttpSession::WriteNext() {
     if (mOut.empty()) {
         mWriting = false;
+        mDeadline.Clear();
         Drained();
         return;
     }
     mWriting = true;
-    mStream.expires_after(mEngine.Limits().writeTime);
-    net::async_write(mStream, net::buffer(mOut.front()), [self = Self()](error_code ec, size_t) {
+    mDeadline.Set(*this, mEngine.Limits().writeTime);
+    net::async_write(mSocket, net::buffer(mOut.front()), [self = Self()](error_code ec, size_t) {
         if (self->mClosed) return;
         if (ec) {
             self->Close();
@@ -488,11 +465,16 @@ void HttpSession::WriteNext() {
 }
 
 void HttpSession::Drained() {
-    if (mClosed || mStreaming || mHandlerRunning) return;
+    if (mClosed || mStreaming || mCall.Running()) return;
     if (mFileActive) {
         std::string chunk = mFile.ReadChunk(kFileChunk);
         if (!chunk.empty()) {
             Write(std::move(chunk));
+            // Written at once: the next chunk comes in the next turn, so a
+            // large file never deepens the stack nor holds the loop.
+            if (!mWriting && !mClosed) {
+                net::post(mEngine.Io(), [self = Self()] { self->Drained(); });
+            }
             return;
         }
         mFileActive = false;
@@ -512,7 +494,7 @@ void HttpSession::EndRequest() {
     mEngine.ReleaseBody(mReservedBody);
     mReservedBody = 0;
     mParser.reset();
-    mEntry = nullptr;
+    mCall.Reset();
     mReplyDone = false;
     mCloseAfter = false;
     mStreaming = false;
@@ -525,14 +507,14 @@ void HttpSession::LingeringClose() {
     mParser.reset();
     mEngine.MarkIdle(this);
     error_code ec;
-    mStream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    mStream.expires_after(kLingerTime);
+    mSocket.shutdown(tcp::socket::shutdown_send, ec);
+    mDeadline.Set(*this, kLingerTime);
     DrainLinger();
 }
 
 void HttpSession::DrainLinger() {
     mBuffer.clear();
-    mStream.async_read_some(mBuffer.prepare(kFirstRead),
+    mSocket.async_read_some(mBuffer.prepare(kFirstRead),
                             [self = Self()](error_code ec, size_t got) {
                                 if (self->mClosed) return;
                                 self->mLingered += got;

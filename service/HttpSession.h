@@ -3,9 +3,9 @@
 // thread or in turn on the device worker, and writes the reply.
 #pragma once
 
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <deque>
@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "HandlerCall.h"
 #include "RequestTarget.h"
+#include "SessionDeadline.h"
 #include "StaticFile.h"
 #include "WebAdapters.h"
 #include "WebEngine.h"
@@ -28,34 +30,37 @@ class HttpSession : public Session {
 
   private:
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+    using Request = boost::beast::http::request<boost::beast::http::string_body>;
+    friend class HandlerCall<HttpSession, HttpResponseAdapter>;
 
     std::shared_ptr<HttpSession> Self() {
         return std::static_pointer_cast<HttpSession>(shared_from_this());
     }
+    WebEngine& Engine() { return mEngine; }
+    bool IsClosed() const { return mClosed; }
 
+    // Reads up to most more bytes into the buffer, then calls next.
+    void Receive(size_t most, void (HttpSession::*next)());
     void WaitForRequest();
     void ReadHeader();
     void OnHeader(boost::system::error_code ec);
     // Feeds buffered bytes to the parser, up to the end of the headers or of
     // the message; false with ec on a parse error.
     bool ParseBuffered(boost::system::error_code& ec);
+    void BeginBody();
     void ReadBody();
-    void OnBody(boost::system::error_code ec);
     void Dispatch();
     void ServeFile(const RequestTarget& target, bool headOnly);
     // Whether the upgrade may go on; when not, the refusal is on its way.
     bool WebSocketAllowed();
     void UpgradeToWebSocket();
 
-    // Calls the handler, or its timer, where the handler runs, then Deliver.
-    void CallHandler(std::shared_ptr<HttpRequestAdapter> request);
-    void CallTimer();
     // Queues what a handler call sent and decides what follows it.
     void Deliver(HttpResponseAdapter& response);
 
     // Whether the request's Host and Origin pass the server's policy; keeps
     // the Origin for the reply.
-    bool Admitted(const boost::beast::http::request<boost::beast::http::string_body>& request);
+    bool Admitted(const Request& request);
     void Count(const std::string& route, int status);
     // A reply of the server's own, after which the connection closes.
     void Refuse(int status);
@@ -72,12 +77,12 @@ class HttpSession : public Session {
     void Finish();
 
     WebEngine& mEngine;
-    boost::beast::tcp_stream mStream;
+    boost::asio::ip::tcp::socket mSocket;
     boost::beast::flat_buffer mBuffer;
     std::optional<Parser> mParser;
-    boost::asio::steady_timer mTimer;
-    const RequestHandlerData* mEntry = nullptr;
-    bool mOnDevice = false;
+    SessionDeadline mDeadline;
+    boost::asio::steady_timer mTimer;  // a handler's timer
+    HandlerCall<HttpSession, HttpResponseAdapter> mCall{*this};
     bool mClosed = false;
     bool mRequestKeepsAlive = false;
     size_t mReservedBody = 0;
@@ -86,10 +91,9 @@ class HttpSession : public Session {
     std::deque<std::string> mOut;
     size_t mOutBytes = 0;
     bool mWriting = false;
-    bool mStreaming = false;   // a handler timer is armed
-    bool mReplyDone = false;   // nothing more will be added to the reply
-    bool mCloseAfter = false;  // close once the reply is written
-    bool mHandlerRunning = false;
+    bool mStreaming = false;        // a handler timer is armed
+    bool mReplyDone = false;        // nothing more will be added to the reply
+    bool mCloseAfter = false;       // close once the reply is written
     bool mHeadSeen = false;         // the reply's head has been inspected
     bool mReplyKeepsAlive = false;  // what the head says about keep-alive
     size_t mLingered = 0;

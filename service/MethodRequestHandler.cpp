@@ -3,6 +3,8 @@
 #include <json/json.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -19,9 +21,11 @@ constexpr int kNoResultBuffer = 4336;
 constexpr size_t kClearedInPlace = 64 * 1024;
 constexpr uintptr_t kPageSize = 4096;
 
-const char* const kReplyHead =
-    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-    "%u\r\nAccess-Control-Allow-Headers:X-CSRF-Token,X-Requested-With,Accept,Authorization,X-"
+// The reply head, split around its Content-Length value.
+const char kReplyHeadStart[] =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: ";
+const char kReplyHeadEnd[] =
+    "\r\nAccess-Control-Allow-Headers:X-CSRF-Token,X-Requested-With,Accept,Authorization,X-"
     "PINGOTHER,Content-Type\r\nAccess-Control-Allow-Origin:  *\r\nAccess-Control-Allow-Methods: "
     "GET,PUT,POST,DELETE,PATCH,OPTIONS\r\nCache-Control: no-store, must-revalidate\r\nPragma: "
     "no-cache\r\nExpires: 0\r\n\r\n";
@@ -83,14 +87,16 @@ void MethodCallBase::ClearResultBuffer(char* buffer, size_t length) {
     std::memset(buffer + (lastPage - start), 0, start + used - lastPage);
 }
 
-std::string MethodCallBase::CallMethod(ResultSlot& slot, const std::string& body, bool flag) {
+void MethodCallBase::CallMethod(ResultSlot& slot, const std::string& body, bool flag,
+                                IWebResponse& response) {
     std::lock_guard<std::mutex> guard(slot.lock);
     if (!slot.buffer) slot.buffer = AllocateResultBuffer();
     if (!slot.buffer) {
         Json::Value document;
         document["result"] = kNoResultBuffer;
         document["msg"] = BaseCode().at(kNoResultBuffer);
-        return json2string(document);
+        Answer(response, json2string(document));
+        return;
     }
     char* const buffer = slot.buffer.get();
     const auto start = std::chrono::steady_clock::now();
@@ -101,29 +107,34 @@ std::string MethodCallBase::CallMethod(ResultSlot& slot, const std::string& body
     }
     // Bounded by the buffer, in case a document filled it without its NUL.
     const size_t length = strnlen(buffer, kResultBufferSize);
-    std::string document(buffer, length);
+    Answer(response, std::string_view(buffer, length));
     ClearResultBuffer(buffer, length);
-    return document;
 }
 
 void MethodCallBase::HandleHttpRequest(IWebRequest& request, IWebResponse& response) {
-    Answer(response, CallMethod(mDeviceCalls, request.Body(), CallFlag()));
+    CallMethod(mDeviceCalls, request.Body(), CallFlag(), response);
 }
 
 bool MethodCallBase::AnswerWithoutDevice(IWebRequest& request, IWebResponse& response) {
     const std::string body = request.Body();
     if (!NamesHeartBeat(body)) return false;
-    Answer(response, CallMethod(mHeartBeats, body, CallFlag()));
+    CallMethod(mHeartBeats, body, CallFlag(), response);
     return true;
 }
 
-void MethodRequestHandler::Answer(IWebResponse& response, const std::string& document) {
-    response.Printf(kReplyHead, static_cast<unsigned>(document.size()));
+void MethodRequestHandler::Answer(IWebResponse& response, std::string_view document) {
+    // The head is put together here rather than through Printf: formatting
+    // a 370-byte format for one number costs more than the rest of the reply.
+    char head[sizeof(kReplyHeadStart) + sizeof(kReplyHeadEnd) + 10];
+    char* end = std::copy(kReplyHeadStart, kReplyHeadStart + sizeof(kReplyHeadStart) - 1, head);
+    end = std::to_chars(end, end + 10, static_cast<unsigned>(document.size())).ptr;
+    end = std::copy(kReplyHeadEnd, kReplyHeadEnd + sizeof(kReplyHeadEnd) - 1, end);
+    response.Send(reinterpret_cast<const uint8_t*>(head), static_cast<size_t>(end - head));
     response.Send(reinterpret_cast<const uint8_t*>(document.data()), document.size());
 }
 
-void MethodWSRequestHandler::Answer(IWebResponse& response, const std::string& document) {
+void MethodWSRequestHandler::Answer(IWebResponse& response, std::string_view document) {
     // One text frame carrying the document as it is (a WebSocket response formats only
     // through PrintfChunk; the document is data, never a format).
-    response.PrintfChunk("%s", document.c_str());
+    response.PrintfChunk("%.*s", static_cast<int>(document.size()), document.data());
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "IDeviceRequestHandler.h"
 #include "IWebRequestHandler.h"
@@ -48,7 +49,7 @@ class MethodCallBase : public IWebRequestHandler, public IDeviceRequestHandler {
     virtual int Call(const char* argsJson, char* out, bool flag);
     // The flag the SDK call gets, and how the document goes to the client.
     virtual bool CallFlag() const = 0;
-    virtual void Answer(IWebResponse& response, const std::string& document) = 0;
+    virtual void Answer(IWebResponse& response, std::string_view document) = 0;
 
   private:
     // A result buffer and the lock of the calls that use it. Kept between
@@ -59,9 +60,9 @@ class MethodCallBase : public IWebRequestHandler, public IDeviceRequestHandler {
         ResultBuffer buffer;
     };
 
-    // Runs the body through the SDK; the result document, or when no result
-    // buffer can be had, a document saying so.
-    std::string CallMethod(ResultSlot& slot, const std::string& body, bool flag);
+    // Runs the body through the SDK and answers its result document, or when
+    // no result buffer can be had, a document saying so.
+    void CallMethod(ResultSlot& slot, const std::string& body, bool flag, IWebResponse& response);
     // Makes the buffer zero-filled again after a document of length bytes,
     // handing the pages of a large one back to the system.
     static void ClearResultBuffer(char* buffer, size_t length);
@@ -78,7 +79,7 @@ class MethodRequestHandler : public MethodCallBase {
 
   protected:
     bool CallFlag() const override { return true; }
-    void Answer(IWebResponse& response, const std::string& document) override;
+    void Answer(IWebResponse& response, std::string_view document) override;
 };
 
 // The WebSocket twin: the result document as one text frame, no headers.
@@ -88,5 +89,5 @@ class MethodWSRequestHandler : public MethodCallBase {
 
   protected:
     bool CallFlag() const override { return false; }
-    void Answer(IWebResponse& response, const std::string& document) override;
+    void Answer(IWebResponse& response, std::string_view document) override;
 };

@@ -13,19 +13,20 @@ int HexValue(char c) {
 
 // "scheme://authority/path?query" → "/path?query"; false when the target has
 // no "://" after a scheme.
-bool CutAbsoluteForm(const std::string& target, std::string& origin) {
+bool CutAbsoluteForm(std::string_view target, std::string& origin) {
     const size_t colon = target.find("://");
-    if (colon == std::string::npos || colon == 0) return false;
+    if (colon == std::string_view::npos || colon == 0) return false;
     for (size_t i = 0; i < colon; ++i) {
         const unsigned char c = static_cast<unsigned char>(target[i]);
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
     }
     const size_t authority = colon + 3;
     const size_t end = target.find_first_of("/?", authority);
-    if (end == std::string::npos) {
+    if (end == std::string_view::npos) {
         origin = "/";
     } else if (target[end] == '?') {
-        origin = "/" + target.substr(end);
+        origin = "/";
+        origin += target.substr(end);
     } else {
         origin = target.substr(end);
     }
@@ -54,6 +55,8 @@ std::string PercentDecode(const std::string& text, bool plusIsSpace) {
 }
 
 std::string RemoveDotSegments(const std::string& path) {
+    // Without "/." no segment is "." or "..": the usual path stays as it is.
+    if (!path.empty() && path[0] == '/' && path.find("/.") == std::string::npos) return path;
     std::string output;
     size_t pos = 0;
     while (pos < path.size()) {
@@ -75,16 +78,28 @@ std::string RemoveDotSegments(const std::string& path) {
     return output.empty() ? "/" : output;
 }
 
-bool ParseRequestTarget(const std::string& target, RequestTarget& parsed) {
-    std::string origin;
+bool ParseRequestTarget(std::string_view target, RequestTarget& parsed) {
+    std::string cut;
+    std::string_view origin;
     if (!target.empty() && target[0] == '/') {
         origin = target;
-    } else if (!CutAbsoluteForm(target, origin)) {
+    } else if (CutAbsoluteForm(target, cut)) {
+        origin = cut;
+    } else {
         return false;
     }
     const size_t question = origin.find('?');
-    parsed.rawPath = origin.substr(0, question);
-    parsed.query = question == std::string::npos ? std::string() : origin.substr(question + 1);
+    parsed.rawPath.assign(origin.substr(0, question));
+    if (question == std::string_view::npos) {
+        parsed.query.clear();
+    } else {
+        parsed.query.assign(origin.substr(question + 1));
+    }
+    if (parsed.rawPath.find('%') == std::string::npos) {
+        if (parsed.rawPath.find('\0') != std::string::npos) return false;
+        parsed.path = RemoveDotSegments(parsed.rawPath);
+        return true;
+    }
     const std::string decoded = PercentDecode(parsed.rawPath, false);
     if (decoded.find('\0') != std::string::npos) return false;
     parsed.path = RemoveDotSegments(decoded);

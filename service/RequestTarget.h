@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct RequestTarget {
     std::string rawPath;  // as sent, without scheme, authority and query
@@ -12,7 +13,7 @@ struct RequestTarget {
 
 // False when the target is neither origin-form nor absolute-form, or its
 // decoded path holds a NUL.
-bool ParseRequestTarget(const std::string& target, RequestTarget& parsed);
+bool ParseRequestTarget(std::string_view target, RequestTarget& parsed);
 
 // Decodes %XX escapes; with plusIsSpace also "+" as a space. A malformed
 // escape stays as it is.

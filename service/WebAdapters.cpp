@@ -3,9 +3,12 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "ErrorReply.h"
 #include "FormVariable.h"
@@ -14,17 +17,34 @@ namespace {
 
 // Longest reply head inspected for keep-alive; a longer one closes the connection.
 constexpr size_t kMaxInspectedHead = 8192;
+// Room kept beside a reply's first piece for what usually follows it.
+constexpr size_t kFirstReserve = 512;
 
-bool HeaderLineIs(const std::string& line, const char* name) {
-    const size_t length = std::strlen(name);
-    return line.size() > length && strncasecmp(line.c_str(), name, length) == 0 &&
-           line[length] == ':';
+bool HeaderLineIs(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0 &&
+           line[name.size()] == ':';
 }
 
-std::string HeaderValue(const std::string& line) {
+std::string_view HeaderValue(std::string_view line) {
     size_t start = line.find(':') + 1;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     return line.substr(start);
+}
+
+// Where the line starting at start ends ("\r\n"), or npos.
+size_t LineEnd(std::string_view text, size_t start) {
+    while (start < text.size()) {
+        const void* found = std::memchr(text.data() + start, '\r', text.size() - start);
+        if (found == nullptr) break;
+        const size_t at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+        if (at + 1 < text.size() && text[at + 1] == '\n') return at;
+        start = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
+    return text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0;
 }
 
 }  // namespace
@@ -50,39 +70,58 @@ std::string HttpRequestAdapter::GetVariable(const std::string& name) const {
 }
 
 void HttpResponseAdapter::InspectHead(const char* data, size_t length) {
-    const size_t room = kMaxInspectedHead - mHead.size();
-    mHead.append(data, std::min(length, room));
-    const size_t end = mHead.find("\r\n\r\n");
-    if (end == std::string::npos) {
-        if (mHead.size() >= kMaxInspectedHead) mHeadDone = true;
-        return;
+    std::string_view piece(data, std::min(length, kMaxInspectedHead - mHead.size()));
+    // A head that comes whole in one piece is read where it is; a head sent
+    // in pieces is collected first.
+    const bool collected = !mHead.empty();
+    if (collected) {
+        mHead.append(piece);
+        piece = mHead;
     }
-    mHeadDone = true;
     bool delimited = false;
     bool close = false;
     size_t start = 0;
-    while (start < end) {
-        size_t stop = mHead.find("\r\n", start);
-        const std::string line = mHead.substr(start, stop - start);
+    for (;;) {
+        const size_t stop = LineEnd(piece, start);
+        if (stop == std::string_view::npos) {
+            // Not yet the whole head: keep it for the next piece, or give up
+            // on a head too long to inspect.
+            if (!collected) mHead.assign(piece);
+            if (mHead.size() >= kMaxInspectedHead) mHeadDone = true;
+            return;
+        }
+        const std::string_view line = piece.substr(start, stop - start);
+        if (line.empty() && start > 0) break;
         if (start == 0) {
             if (line.compare(0, 5, "HTTP/") == 0 && line.size() >= 12) {
-                mStatus = std::atoi(line.c_str() + 9);
+                size_t digits = 9;
+                while (digits < line.size() &&
+                       std::isspace(static_cast<unsigned char>(line[digits]))) {
+                    ++digits;
+                }
+                std::from_chars(line.data() + digits, line.data() + line.size(), mStatus);
             }
-        } else if (HeaderLineIs(line, "Content-Length")) {
-            delimited = true;
-        } else if (HeaderLineIs(line, "Transfer-Encoding")) {
-            delimited = delimited || strcasecmp(HeaderValue(line).c_str(), "chunked") == 0;
-        } else if (HeaderLineIs(line, "Connection")) {
-            close = strcasecmp(HeaderValue(line).c_str(), "close") == 0;
+        } else if (line[0] == 'C' || line[0] == 'c' || line[0] == 'T' || line[0] == 't') {
+            if (HeaderLineIs(line, "Content-Length")) {
+                delimited = true;
+            } else if (HeaderLineIs(line, "Transfer-Encoding")) {
+                delimited = delimited || EqualsIgnoringCase(HeaderValue(line), "chunked");
+            } else if (HeaderLineIs(line, "Connection")) {
+                close = EqualsIgnoringCase(HeaderValue(line), "close");
+            }
         }
         start = stop + 2;
     }
+    mHeadDone = true;
+    mHead.clear();
     mHeadKeepsAlive = mStatus != 0 && delimited && !close;
 }
 
 void HttpResponseAdapter::Append(const char* data, size_t length) {
     if (length == 0) return;
     if (!mHeadDone) InspectHead(data, length);
+    // A reply is usually a head and then a body: room for both at once.
+    if (mOut.empty()) mOut.reserve(length + kFirstReserve);
     mOut.append(data, length);
 }
 

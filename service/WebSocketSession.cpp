@@ -4,8 +4,6 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket/stream_base.hpp>
 
-#include "IDeviceRequestHandler.h"
-
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -77,13 +75,12 @@ void WebSocketSession::OnMessage() {
     mEngine.MarkBusy(this);
     const EngineConfig& config = mEngine.Config();
     config.access->Touch();
-    auto request =
-        std::make_shared<WebSocketRequestAdapter>(beast::buffers_to_string(mBuffer.data()));
+    WebSocketRequestAdapter request(beast::buffers_to_string(mBuffer.data()));
     mBuffer.consume(mBuffer.size());
     // A large message leaves no large buffer behind on a client that waits.
     if (mBuffer.capacity() > kKeptBuffer) mBuffer.shrink_to_fit();
-    mEntry = config.handlers.Find("/ws");
-    if (mEntry == nullptr) {
+    const RequestHandlerData* entry = config.handlers.Find("/ws");
+    if (entry == nullptr) {
         if (config.documentRoot.empty()) {
             Close();
         } else {
@@ -91,63 +88,7 @@ void WebSocketSession::OnMessage() {
         }
         return;
     }
-    CallHandler(std::move(request));
-}
-
-void WebSocketSession::CallHandler(std::shared_ptr<WebSocketRequestAdapter> request) {
-    const RequestHandlerData* entry = mEntry;
-    AccessStamp* access = mEngine.Config().access;
-    auto* device = dynamic_cast<IDeviceRequestHandler*>(entry->handler.get());
-    mHandlerRunning = true;
-    entry->access->Touch();
-    access->Touch();
-    WebSocketResponseAdapter response(mOutBytes);
-    if (device == nullptr || device->AnswerWithoutDevice(*request, response)) {
-        mOnDevice = false;
-        if (device == nullptr) entry->handler->HandleHttpRequest(*request, response);
-        mHandlerRunning = false;
-        Deliver(response);
-        return;
-    }
-    mOnDevice = true;
-    mEngine.DeviceWorker().Post([self = Self(), request, entry, access]() mutable {
-        auto reply = std::make_shared<WebSocketResponseAdapter>(0);
-        entry->access->Touch();
-        access->Touch();
-        entry->handler->HandleHttpRequest(*request, *reply);
-        request.reset();
-        net::io_context& io = self->mEngine.Io();
-        net::post(io, [self = std::move(self), reply] {
-            self->mHandlerRunning = false;
-            if (!self->mClosed) self->Deliver(*reply);
-        });
-    });
-}
-
-void WebSocketSession::CallTimer() {
-    const RequestHandlerData* entry = mEntry;
-    AccessStamp* access = mEngine.Config().access;
-    mHandlerRunning = true;
-    if (!mOnDevice) {
-        WebSocketResponseAdapter response(mOutBytes);
-        entry->access->Touch();
-        access->Touch();
-        entry->handler->HandleTimer(response);
-        mHandlerRunning = false;
-        Deliver(response);
-        return;
-    }
-    mEngine.DeviceWorker().Post([self = Self(), entry, access, backlog = mOutBytes]() mutable {
-        auto reply = std::make_shared<WebSocketResponseAdapter>(backlog);
-        entry->access->Touch();
-        access->Touch();
-        entry->handler->HandleTimer(*reply);
-        net::io_context& io = self->mEngine.Io();
-        net::post(io, [self = std::move(self), reply] {
-            self->mHandlerRunning = false;
-            if (!self->mClosed) self->Deliver(*reply);
-        });
-    });
+    mCall.Request(entry, std::move(request), mOutBytes);
 }
 
 void WebSocketSession::Deliver(WebSocketResponseAdapter& response) {
@@ -163,7 +104,7 @@ void WebSocketSession::Deliver(WebSocketResponseAdapter& response) {
     if (response.TimerArmed()) {
         mTimer.expires_after(std::chrono::milliseconds(response.TimerMsec()));
         mTimer.async_wait([self = Self()](error_code ec) {
-            if (!ec && !self->mClosed) self->CallTimer();
+            if (!ec && !self->mClosed) self->mCall.Timer(self->mOutBytes);
         });
         return;
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "HandlerCall.h"
 #include "WebAdapters.h"
 #include "WebEngine.h"
 
@@ -31,14 +32,16 @@ class WebSocketSession : public Session {
         std::shared_ptr<const std::string> data;
     };
 
+    friend class HandlerCall<WebSocketSession, WebSocketResponseAdapter>;
+
     std::shared_ptr<WebSocketSession> Self() {
         return std::static_pointer_cast<WebSocketSession>(shared_from_this());
     }
+    WebEngine& Engine() { return mEngine; }
+    bool IsClosed() const { return mClosed; }
 
     void Read();
     void OnMessage();
-    void CallHandler(std::shared_ptr<WebSocketRequestAdapter> request);
-    void CallTimer();
     void Deliver(WebSocketResponseAdapter& response);
     void Enqueue(OutFrame frame);
     void WriteNext();
@@ -46,12 +49,10 @@ class WebSocketSession : public Session {
     WebEngine& mEngine;
     boost::beast::websocket::stream<boost::beast::tcp_stream> mSocket;
     boost::beast::flat_buffer mBuffer;
-    boost::asio::steady_timer mTimer;
-    const RequestHandlerData* mEntry = nullptr;
+    boost::asio::steady_timer mTimer;  // a handler's timer
+    HandlerCall<WebSocketSession, WebSocketResponseAdapter> mCall{*this};
     bool mOpen = false;  // the handshake is done
     bool mClosed = false;
-    bool mOnDevice = false;
-    bool mHandlerRunning = false;
     bool mCloseAfter = false;
     std::deque<OutFrame> mOut;
     size_t mOutBytes = 0;

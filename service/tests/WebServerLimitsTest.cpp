@@ -134,4 +134,38 @@ TEST_F(Limits, PipelinedRequestsAreAnsweredInOrder) {
     EXPECT_EQ(reply.status, 404);
 }
 
+TEST_F(Limits, ALongPipelineIsAnsweredWhole) {
+    Start();
+    TestConnection connection(port);
+    constexpr int kRequests = 250;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i) requests += Post("/echo", std::to_string(i));
+    ASSERT_LT(requests.size(), 16u * 1024u);
+    ASSERT_TRUE(connection.Send(requests));
+    for (int i = 0; i < kRequests; ++i) {
+        HttpReply reply;
+        ASSERT_TRUE(connection.Read(reply)) << "reply " << i;
+        ASSERT_EQ(reply.body, std::to_string(i));
+    }
+}
+
+// The idle time counts from the end of the last reply, not from the first
+// request of the connection.
+TEST_F(Limits, AConnectionInSteadyUseOutlivesItsIdleTime) {
+    Start();
+    TestConnection connection(port);
+    const auto start = std::chrono::steady_clock::now();
+    int served = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500)) {
+        ASSERT_TRUE(connection.Send(Post("/echo", "beat")));
+        HttpReply reply;
+        ASSERT_TRUE(connection.Read(reply)) << "after " << served << " replies";
+        ASSERT_EQ(reply.body, "beat");
+        ++served;
+        // A client that polls a few times within each idle time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_GE(served, 5);
+}
+
 }  // namespace
