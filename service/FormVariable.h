@@ -4,5 +4,5 @@
 #include <string>
 
 // The decoded value of the first "name=value" pair whose name matches
-// (ignoring case); false when there is none.
+// (ASCII letters in either case); false when there is none.
 bool FindFormVariable(const std::string& source, const std::string& name, std::string& value);

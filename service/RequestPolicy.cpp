@@ -52,6 +52,9 @@ bool IsLoopbackHost(std::string_view host) {
     }
     if (!name.empty() && name.back() == '.') name.remove_suffix(1);
     if (name.size() == 9 && strncasecmp(name.data(), "localhost", 9) == 0) return true;
+    // The address parser reads a C string: it would stop at a NUL and judge only
+    // the part before it.
+    if (name.find('\0') != std::string_view::npos) return false;
     boost::system::error_code ec;
     const auto address = boost::asio::ip::make_address(std::string(name), ec);
     return !ec && address.is_loopback();

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "RequestPolicy.h"
 
 namespace {
 
+using namespace std::string_view_literals;
+
 TEST(RequestPolicy, LoopbackHosts) {
     struct Case {
-        const char* host;
+        std::string_view host;
         bool loopback;
     } cases[] = {
         {"localhost", true},
@@ -30,6 +34,9 @@ TEST(RequestPolicy, LoopbackHosts) {
         {"::1", false},
         {"127.1", false},
         {"", false},
+        // The address ends at the NUL for a C string reader; the whole name is judged.
+        {"127.0.0.1\0.evil.example"sv, false},
+        {"[::1\0:13]:80"sv, false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsLoopbackHost(c.host), c.loopback) << c.host;
 }
