@@ -3,8 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +23,44 @@ bool HeaderLineIs(std::string_view line, std::string_view name) {
            line[name.size()] == ':';
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The value of a header line, without the blanks around it.
 std::string_view HeaderValue(std::string_view line) {
     size_t start = line.find(':') + 1;
-    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
-    return line.substr(start);
+    size_t end = line.size();
+    while (start < end && IsBlank(line[start])) ++start;
+    while (end > start && IsBlank(line[end - 1])) --end;
+    return line.substr(start, end - start);
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The status code of a status line "HTTP/1.x NNN …"; 0 for any other line.
+int StatusCode(std::string_view line) {
+    if (line.size() < 12 || line.compare(0, 7, "HTTP/1.") != 0 || line[8] != ' ') return 0;
+    if (line.size() > 12 && line[12] != ' ') return 0;
+    const std::string_view code = line.substr(9, 3);
+    return AllDigits(code) ? (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0') : 0;
+}
+
+// Whether a Connection value lists the token "close".
+bool ListsClose(std::string_view value) {
+    while (!value.empty()) {
+        const size_t comma = value.find(',');
+        std::string_view token = value.substr(0, comma);
+        while (!token.empty() && IsBlank(token.front())) token.remove_prefix(1);
+        while (!token.empty() && IsBlank(token.back())) token.remove_suffix(1);
+        if (token.size() == 5 && strncasecmp(token.data(), "close", 5) == 0) return true;
+        if (comma == std::string_view::npos) break;
+        value.remove_prefix(comma + 1);
+    }
+    return false;
 }
 
 // Where the line starting at start ends ("\r\n"), or npos.
@@ -78,8 +110,12 @@ void HttpResponseAdapter::InspectHead(const char* data, size_t length) {
         mHead.append(piece);
         piece = mHead;
     }
-    bool delimited = false;
+    bool chunked = false;
     bool close = false;
+    // A body length is a delimiter only when every Content-Length line gives
+    // the same number.
+    std::string_view bodyLength;
+    bool lengthConflict = false;
     size_t start = 0;
     for (;;) {
         const size_t stop = LineEnd(piece, start);
@@ -93,27 +129,24 @@ void HttpResponseAdapter::InspectHead(const char* data, size_t length) {
         const std::string_view line = piece.substr(start, stop - start);
         if (line.empty() && start > 0) break;
         if (start == 0) {
-            if (line.compare(0, 5, "HTTP/") == 0 && line.size() >= 12) {
-                size_t digits = 9;
-                while (digits < line.size() &&
-                       std::isspace(static_cast<unsigned char>(line[digits]))) {
-                    ++digits;
-                }
-                std::from_chars(line.data() + digits, line.data() + line.size(), mStatus);
-            }
+            mStatus = StatusCode(line);
         } else if (line[0] == 'C' || line[0] == 'c' || line[0] == 'T' || line[0] == 't') {
             if (HeaderLineIs(line, "Content-Length")) {
-                delimited = true;
+                const std::string_view value = HeaderValue(line);
+                lengthConflict = lengthConflict || !AllDigits(value) ||
+                                 (!bodyLength.empty() && value != bodyLength);
+                bodyLength = value;
             } else if (HeaderLineIs(line, "Transfer-Encoding")) {
-                delimited = delimited || EqualsIgnoringCase(HeaderValue(line), "chunked");
+                chunked = chunked || EqualsIgnoringCase(HeaderValue(line), "chunked");
             } else if (HeaderLineIs(line, "Connection")) {
-                close = EqualsIgnoringCase(HeaderValue(line), "close");
+                close = close || ListsClose(HeaderValue(line));
             }
         }
         start = stop + 2;
     }
     mHeadDone = true;
     mHead.clear();
+    const bool delimited = chunked || (!bodyLength.empty() && !lengthConflict);
     mHeadKeepsAlive = mStatus != 0 && delimited && !close;
 }
 

@@ -15,7 +15,7 @@
 #include "IWebRequestHandler.h"
 
 // printf-style formatting into a string of whatever size the text needs.
-std::string FormatText(const char* fmt, va_list args);
+__attribute__((format(printf, 1, 0))) std::string FormatText(const char* fmt, va_list args);
 
 // The headers of a request, turned into a map only when a handler asks.
 class HeaderSource {
@@ -82,7 +82,8 @@ class HttpResponseAdapter : public ResponseBase {
     __attribute__((format(printf, 2, 3))) void Printf(const char* fmt, ...) override;
     void SendChunk(const uint8_t* buffer, size_t length) override;
     __attribute__((format(printf, 2, 3))) void PrintfChunk(const char* fmt, ...) override;
-    void SendError(int errorCode, const char* fmt = nullptr, ...) override;
+    __attribute__((format(printf, 3, 4))) void SendError(int errorCode, const char* fmt = nullptr,
+                                                         ...) override;
 
     // What the handler sent; the response is empty afterwards.
     std::string TakeOutput() { return std::move(mOut); }
@@ -136,7 +137,8 @@ class WebSocketResponseAdapter : public ResponseBase {
     void SendChunk(const uint8_t* buffer, size_t length) override;
     __attribute__((format(printf, 2, 3))) void PrintfChunk(const char* fmt, ...) override;
     // A text frame "Error <code>: <message>", then the connection closes.
-    void SendError(int errorCode, const char* fmt = nullptr, ...) override;
+    __attribute__((format(printf, 3, 4))) void SendError(int errorCode, const char* fmt = nullptr,
+                                                         ...) override;
 
     std::vector<WebSocketFrame> TakeFrames() {
         mQueued = 0;
