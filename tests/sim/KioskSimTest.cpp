@@ -209,17 +209,16 @@ TEST(KioskSimUsb, ADriverKilledMidReadDoesNotSwallowTheNextReply) {
               std::vector<std::string>{"reply pkg=0001 cmd=0601 state=00 check=ok data=01"});
 }
 
-TEST(KioskSimUsb, BlockedReadDoesNotBusyPoll) {
+// What such a wait costs the CPU is a figure of bench/sim (BM_BlockedUsbRead).
+TEST(KioskSimUsb, BlockedReadWaitsItsTimeout) {
     SimRun r = runSim({"--board", "09"}, {"idle", "0", "2000"});
     ASSERT_EQ(r.status, 0) << r.out;
     auto idle = r.lines("idle");
     ASSERT_EQ(idle.size(), 1u) << r.out;
-    long cpu = -1, wall = -1;
-    ASSERT_EQ(
-        sscanf(idle[0].c_str(), "idle LIBUSB_ERROR_TIMEOUT cpu_ms=%ld wall_ms=%ld", &cpu, &wall), 2)
+    long wall = -1;
+    ASSERT_EQ(sscanf(idle[0].c_str(), "idle LIBUSB_ERROR_TIMEOUT wall_ms=%ld", &wall), 1)
         << idle[0];
     EXPECT_GE(wall, 1900);
-    EXPECT_LT(cpu, wall / 20) << "a blocked 2 s read must use under 5 % of a core";
 }
 
 // The reply waits its canned delay scaled by --speed. Only the lower bounds
