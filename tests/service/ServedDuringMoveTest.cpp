@@ -5,7 +5,6 @@
 #include <json/json.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "ControlClient.h"
@@ -50,9 +49,7 @@ TEST(ServedDuringMove, HeartBeatVersionAndFilesWhileACardMoves) {
     });
     // Wait until the board sees the move's sensor polls.
     sim.clearRequests();
-    for (int i = 0; i < 200 && sim.commands().empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(sim.awaitRequest()) << "the board received nothing of the move";
     if (moved) {
         move.join();
         FAIL() << "the move ended before the other requests were sent: " << moveReply.raw;
