@@ -9,14 +9,13 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -208,29 +207,25 @@ TEST_F(HostileClients, IdleAndSlowConnectionsDoNotLockOthersOut) {
     for (int i = 0; i < 1000; ++i) idle.push_back(std::make_unique<RawClient>(service.port()));
     for (int i = 0; i < 200; ++i) slow.push_back(std::make_unique<RawClient>(service.port()));
     std::atomic<bool> stop{false};
+    std::promise<void> secondByteSent;
+    std::future<void> trickling = secondByteSent.get_future();
+    // One byte a second on every slow connection: the pace is what is tested.
     std::thread trickle([&] {
         const std::string request = "POST /api/call_method/heart_beat HTTP/1.1\r\nHost: h\r\n";
         for (size_t at = 0; at < request.size() && !stop; ++at) {
             for (auto& client : slow) client->Send(request.substr(at, 1));
+            if (at == 1) secondByteSent.set_value();
             for (int i = 0; i < 10 && !stop; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
     });
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    long slowest = 0;
-    for (int i = 0; i < 20; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(HeartBeats()) << i;
-        slowest = std::max<long>(slowest, std::chrono::duration_cast<std::chrono::microseconds>(
-                                              std::chrono::steady_clock::now() - start)
-                                              .count());
-    }
+    // Served while every slow connection is in the middle of its header.
+    trickling.wait();
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(HeartBeats()) << i;
     stop = true;
     trickle.join();
-    // The figure belongs to the benchmark; shown here for the record.
-    std::cout << "slowest heart_beat beside 1200 idle and slow connections: " << slowest << " us\n";
 }
 
 }  // namespace
