@@ -93,14 +93,16 @@ Devhttpd::~Devhttpd() {
         return ::testing::AssertionFailure() << "cannot watch " << mDir.Path();
     }
     const std::string outPath = mDir.Path() + "/" + kOutputFile;
+    // Made before the fork: the child of a process with threads (a test's
+    // control-socket reader) may not allocate.
+    std::vector<char*> argv;
+    for (std::string& arg : command) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     mPid = fork();
     if (mPid == 0) {
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0) _exit(126);
         if (chdir(mDir.Path().c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        for (std::string& arg : command) argv.push_back(arg.data());
-        argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
