@@ -44,6 +44,8 @@ for bench in "$build"/bin/*_bench; do
       line="$(cd "$build" && pwd)/ksim-bench-serial"
       KSIM_BENCH_SERIAL="$line" "$build/bin/kiosk-sim" --speed 0 --board 09 --serial "$line:09" \
         -- "$bench" --benchmark_min_time=0.01 ;;
+    link_read_bench)
+      "$build/bin/kiosk-sim" --speed 0 --board 09 -- "$bench" --benchmark_min_time=0.01 ;;
     *) "$bench" --benchmark_min_time=0.01 ;;
   esac
 done

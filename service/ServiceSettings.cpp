@@ -11,6 +11,7 @@ void SetDefaultSettings(ServiceSettings& settings, int proposedPort) {
     settings.frameHeight = 480;
     settings.frameRate = 30;
     settings.httpPort = proposedPort > 0 ? proposedPort : 8001;
+    settings.portFile.clear();
     settings.authDomain = "lumorax";
     settings.htRealmFile.clear();
     settings.documentRoot = "./web";

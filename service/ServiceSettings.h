@@ -18,6 +18,8 @@ struct ServiceSettings {
     uint32_t frameHeight = 0;
     uint32_t frameRate = 0;
     int httpPort = 0;
+    // File that receives the port listened on once the service listens; empty: none.
+    std::string portFile;
     std::string authDomain;
     std::string htRealmFile;
     std::string documentRoot;

@@ -77,12 +77,28 @@ std::string JoinOrigins(const std::vector<std::string>& origins) {
 
 const std::vector<Setting>& Settings() {
     static const std::vector<Setting> table = {
-        {"http_port", "PORT", "TCP port to listen on; above 65535 the low 16 bits are used",
+        {"http_port", "PORT",
+         "TCP port to listen on; 0 lets the system pick a free one (see port_file); above "
+         "65535 the low 16 bits are used",
          [](ServiceSettings& s, const std::string& text, std::string&) {
              s.httpPort = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
              return true;
          },
          [](const ServiceSettings& s) { return std::to_string(s.httpPort); }},
+        {"port_file", "FILE",
+         "file that receives the port listened on, in decimal and a newline, once the "
+         "service listens",
+         [](ServiceSettings& s, const std::string& text, std::string& error) {
+             if (text.empty()) {
+                 error = "setting \"port_file\" needs a file name";
+                 return false;
+             }
+             s.portFile = text;
+             return true;
+         },
+         [](const ServiceSettings& s) {
+             return s.portFile.empty() ? std::string("none") : s.portFile;
+         }},
         {"http_bind", "ADDRESS",
          "IPv4 or IPv6 address to listen on; on a loopback address requests whose Host is "
          "not a loopback name or address are refused with 403",

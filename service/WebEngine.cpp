@@ -56,6 +56,7 @@ bool WebEngine::Start(uint16_t port) {
     if (!ec) mAcceptor->set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) mAcceptor->bind(endpoint, ec);
     if (!ec) mAcceptor->listen(net::socket_base::max_listen_connections, ec);
+    if (!ec) mBoundPort = mAcceptor->local_endpoint(ec).port();
     if (ec || !mWorker.Start()) {
         mAcceptor.reset();
         mIo.reset();
@@ -81,6 +82,7 @@ void WebEngine::Stop() {
     mIo->stop();
     pthread_join(mNetworkThread, nullptr);
     mRunning = false;
+    mBoundPort = 0;
     // Jobs the network thread queued while the worker stopped.
     for (auto& job : mWorker.Stop()) unstarted.push_back(std::move(job));
     // Only this thread runs now: sessions held by the jobs and by pending

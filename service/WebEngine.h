@@ -60,6 +60,8 @@ class WebEngine {
     WebEngine& operator=(const WebEngine&) = delete;
 
     bool Start(uint16_t port);
+    // The port listened on since Start (the system's choice for port 0); 0 before.
+    uint16_t BoundPort() const { return mBoundPort; }
     // Lets a running device call finish, then closes every connection.
     void Stop();
     // From any thread: one text frame to every WebSocket client.
@@ -93,6 +95,7 @@ class WebEngine {
     std::unique_ptr<boost::asio::steady_timer> mAcceptRetry;
     pthread_t mNetworkThread{};
     bool mRunning = false;
+    uint16_t mBoundPort = 0;
     std::list<Session*> mSessions;
     std::list<Session*> mIdleSessions;  // longest idle first
     size_t mBodyBytes = 0;

@@ -172,6 +172,10 @@ void XWebServer::Stop() {
     mData->Stop();
 }
 
+uint16_t XWebServer::BoundPort() const {
+    return mData->BoundPort();
+}
+
 void XWebServer::SendWebSocketText(const std::string& text) {
     mData->SendWebSocketText(text);
 }

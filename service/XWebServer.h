@@ -66,6 +66,9 @@ class XWebServer {
 
     bool Start();
     void Stop();
+    // The port listened on while started: Port(), or the system's choice when
+    // Port() is 0. 0 while stopped.
+    uint16_t BoundPort() const;
 
     // Queues one text frame for every WebSocket client; callable from any
     // thread. A client whose queue is over its bound is disconnected.

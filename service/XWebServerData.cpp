@@ -58,3 +58,8 @@ void XWebServerData::SendWebSocketText(std::string text) {
     std::lock_guard<std::mutex> guard(mEngineLock);
     if (mEngine) mEngine->SendWebSocketText(std::move(text));
 }
+
+uint16_t XWebServerData::BoundPort() {
+    std::lock_guard<std::mutex> guard(mEngineLock);
+    return mEngine ? mEngine->BoundPort() : 0;
+}

@@ -26,6 +26,8 @@ class XWebServerData {
     void Stop();
     bool FindUser(const std::string& name, WebUser& user) const;
     void SendWebSocketText(std::string text);
+    // The engine's listening port; 0 while stopped.
+    uint16_t BoundPort();
 
     mutable std::recursive_mutex dataLock;
     std::string documentRoot;

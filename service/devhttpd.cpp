@@ -17,6 +17,7 @@
 #include "EventBroadcaster.h"
 #include "MethodRequestHandler.h"
 #include "MetricsRequestHandler.h"
+#include "PortFile.h"
 #include "RequestMetrics.h"
 #include "ServiceSettings.h"
 #include "SettingsReader.h"
@@ -105,6 +106,29 @@ void ApplyNetworkSettings(XWebServer& server) {
     server.SetPolicy(policy);
 }
 
+// Starts the server, prints the routes and writes the port file; the exit
+// status when the service cannot serve, else 0.
+int Listen(XWebServer& server) {
+    if (!server.Start()) {
+        std::fprintf(stderr, "devhttpd: cannot listen on port %u\n",
+                     static_cast<unsigned>(static_cast<uint16_t>(Settings.httpPort)));
+        return 1;
+    }
+    // The port as given (a number above 65535 too); the system's choice for 0.
+    const int shown = Settings.httpPort != 0 ? Settings.httpPort : server.BoundPort();
+    for (const std::string& name : lib_dev::vector_funcs()) {
+        std::printf("Webapi:http://localhost:%d/api/call_method/%s\n", shown, name.c_str());
+    }
+    std::fflush(stdout);
+    std::string error;
+    if (!Settings.portFile.empty() &&
+        !WritePortFile(Settings.portFile, server.BoundPort(), error)) {
+        std::fprintf(stderr, "devhttpd: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -141,12 +165,10 @@ int main(int argc, char* argv[]) {
     }
 
     for (const std::string& name : lib_dev::vector_funcs()) {
-        const std::string uri = "/api/call_method/" + name;
-        std::printf("Webapi:http://localhost:%d%s\n", Settings.httpPort, uri.c_str());
-        server->AddHandler(std::make_shared<MethodRequestHandler>(uri, device, callMetrics.get()),
+        server->AddHandler(std::make_shared<MethodRequestHandler>("/api/call_method/" + name,
+                                                                  device, callMetrics.get()),
                            Settings.apiLevel);
     }
-    std::fflush(stdout);
     // Method calls over the WebSocket demand what the method routes demand.
     server->AddHandler(std::make_shared<MethodWSRequestHandler>("/ws", device, callMetrics.get()),
                        Settings.apiLevel);
@@ -167,9 +189,11 @@ int main(int argc, char* argv[]) {
 
     if (!Settings.documentRoot.empty()) server->SetDocumentRoot(Settings.documentRoot);
 
-    server->Start();
-    WaitForSignal();
-    ExitEvent.Wait();
+    const int exitStatus = Listen(*server);
+    if (exitStatus == 0) {
+        WaitForSignal();
+        ExitEvent.Wait();
+    }
 
     server->Stop();
     lib_release_sdk(device);
@@ -180,5 +204,5 @@ int main(int argc, char* argv[]) {
     requestMetrics.reset();
     cameraInfo.reset();
     versionInfo.reset();
-    return 0;
+    return exitStatus;
 }

@@ -1,4 +1,4 @@
-// A server on a free port, and handlers that make it easy to see who served what.
+// A server on a port the system picks, and handlers that make it easy to see who served what.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,14 +57,11 @@ class ServerFixture : public ::testing::Test {
   protected:
     void TearDown() override { server.Stop(); }
 
-    // Starts on a free port, trying another when one was taken meanwhile.
+    // Starts on a port the system picks and reads which one it is.
     void Start() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            port = FreePort();
-            server.SetPort(port);
-            if (server.Start()) return;
-        }
-        FAIL() << "server did not start";
+        server.SetPort(0);
+        ASSERT_TRUE(server.Start()) << "server did not start";
+        port = server.BoundPort();
     }
 
     XWebServer server;

@@ -23,10 +23,10 @@ Read ReadArgs(std::vector<const char*> args) {
 }
 
 TEST(SettingsReader, ArgumentsSetTheirSettings) {
-    const Read read =
-        ReadArgs({"http_bind", "127.0.0.1", "http_port", "9000", "api_level", "2", "users_file",
-                  "/etc/u", "allow_origin", "http://A.example, https://b.example:8443",
-                  "max_body_bytes", "4096", "idle_timeout_ms", "250", "max_connections", "8"});
+    const Read read = ReadArgs(
+        {"http_bind", "127.0.0.1", "http_port", "9000", "api_level", "2", "users_file", "/etc/u",
+         "allow_origin", "http://A.example, https://b.example:8443", "max_body_bytes", "4096",
+         "idle_timeout_ms", "250", "max_connections", "8", "port_file", "/run/devhttpd.port"});
     ASSERT_EQ(read.request.action, Action::Serve) << read.request.error;
     const ServiceSettings& s = read.settings;
     EXPECT_EQ(s.httpBind, "127.0.0.1");
@@ -38,6 +38,7 @@ TEST(SettingsReader, ArgumentsSetTheirSettings) {
     EXPECT_EQ(s.limits.bodyBytes, 4096u);
     EXPECT_EQ(s.limits.idleTime, std::chrono::milliseconds(250));
     EXPECT_EQ(s.limits.connections, 8u);
+    EXPECT_EQ(s.portFile, "/run/devhttpd.port");
     EXPECT_EQ(s.limits.headerBytes, WebLimits().headerBytes);
 }
 
@@ -48,6 +49,7 @@ TEST(SettingsReader, WithoutNewSettingsEverythingKeepsItsDefault) {
     EXPECT_TRUE(read.settings.httpBind.empty());
     EXPECT_EQ(read.settings.apiLevel, UserGroup::Anyone);
     EXPECT_TRUE(read.settings.allowedOrigins.empty());
+    EXPECT_TRUE(read.settings.portFile.empty());
     EXPECT_EQ(read.settings.limits.connections, WebLimits().connections);
 }
 
@@ -73,6 +75,8 @@ TEST(SettingsReader, ErrorsNameTheSetting) {
         {{"header_timeout_ms", "1e3"}, "\"header_timeout_ms\""},
         {{"config", "/nonexistent/devhttpd.conf"}, "/nonexistent/devhttpd.conf"},
         {{"config"}, "\"config\" needs a value"},
+        {{"port_file", ""}, "\"port_file\""},
+        {{"port_file"}, "\"port_file\" needs a value"},
     };
     for (const Case& c : cases) {
         const Read read = ReadArgs(c.args);
@@ -144,12 +148,12 @@ TEST(SettingsReader, HelpListsEverySettingWithItsDefault) {
     ServiceSettings defaults;
     SetDefaultSettings(defaults, 12531);
     const std::string help = SettingsHelp(defaults);
-    for (const char* line :
-         {"  http_port PORT\n", "(default: 12531)", "  http_bind ADDRESS\n",
-          "(default: every interface)", "  api_level 0-3\n", "  users_file FILE\n",
-          "  allow_origin *|ORIGIN,...\n", "(default: *)", "  config FILE\n",
-          "  max_body_bytes BYTES\n", "(default: 1048576)", "  idle_timeout_ms MS\n",
-          "(default: 5000)", "  max_connections N\n", "adduser USER[:LEVEL]"}) {
+    for (const char* line : {"  http_port PORT\n", "(default: 12531)", "  http_bind ADDRESS\n",
+                             "(default: every interface)", "  api_level 0-3\n",
+                             "  users_file FILE\n", "  allow_origin *|ORIGIN,...\n", "(default: *)",
+                             "  config FILE\n", "  max_body_bytes BYTES\n", "(default: 1048576)",
+                             "  idle_timeout_ms MS\n", "(default: 5000)", "  max_connections N\n",
+                             "  port_file FILE\n", "(default: none)", "adduser USER[:LEVEL]"}) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
 }

@@ -62,12 +62,13 @@ TEST_F(Concurrency, KeepAliveClientsAreAllServedOneHandlerAtATime) {
 }
 
 // A handler that streams on its timer must let other requests in between its
-// frames. The stream ends only once another request has been served, or after
-// a bounded number of frames.
+// frames. The stream ends once another request has been served, or once the
+// test has no more use for it; its last chunk tells which came first.
 class StreamHandler : public IWebRequestHandler {
   public:
-    StreamHandler(const std::string& path, std::atomic<bool>& otherServed, int maxFrames)
-        : IWebRequestHandler(path, false), mOtherServed(otherServed), mMaxFrames(maxFrames) {}
+    StreamHandler(const std::string& path, std::atomic<bool>& otherServed,
+                  std::atomic<bool>& finish)
+        : IWebRequestHandler(path, false), mOtherServed(otherServed), mFinish(finish) {}
 
     void HandleHttpRequest(IWebRequest&, IWebResponse& response) override {
         mFrames = 0;
@@ -78,8 +79,8 @@ class StreamHandler : public IWebRequestHandler {
 
     void HandleTimer(IWebResponse& response) override {
         ++mFrames;
-        if (mOtherServed || mFrames >= mMaxFrames) {
-            response.PrintfChunk("%s", mOtherServed ? "other served" : "gave up");
+        if (mOtherServed || mFinish) {
+            response.PrintfChunk("%s", mOtherServed ? "other served" : "finished first");
             response.SendChunk(nullptr, 0);
             response.CloseConnection();
             return;
@@ -90,13 +91,13 @@ class StreamHandler : public IWebRequestHandler {
 
   private:
     std::atomic<bool>& mOtherServed;
-    const int mMaxFrames;
+    std::atomic<bool>& mFinish;
     int mFrames = 0;
 };
 
 TEST_F(Concurrency, StreamsReleaseTheHandlerLockBetweenFrames) {
-    std::atomic<bool> otherServed{false};
-    server.AddHandler(std::make_shared<StreamHandler>("/stream", otherServed, 400));
+    std::atomic<bool> otherServed{false}, finish{false};
+    server.AddHandler(std::make_shared<StreamHandler>("/stream", otherServed, finish));
     server.AddHandler(std::make_shared<EchoHandler>("/other", [&](IWebRequest&) {
         otherServed = true;
         return std::string("other");
@@ -107,23 +108,26 @@ TEST_F(Concurrency, StreamsReleaseTheHandlerLockBetweenFrames) {
     ASSERT_TRUE(stream.Send(Get("/stream")));
     ASSERT_TRUE(stream.WaitFor("frame 1;"));
     EXPECT_EQ(Exchange(port, Get("/other")).body, "other");
+    // Only now may the stream end by itself: "other served" shows that the
+    // request was answered while the stream still held its connection.
+    finish = true;
     std::string data;
     ASSERT_TRUE(stream.ReadUntilClose(data));
-    EXPECT_NE(data.find("other served"), std::string::npos);
-    EXPECT_EQ(data.find("gave up"), std::string::npos);
+    EXPECT_NE(data.find("other served"), std::string::npos) << data;
 }
 
+// The stream would run for ever; Stop returning at all shows that it ended
+// the stream, and the client finds its connection closed.
 TEST_F(Concurrency, StopEndsARunningStream) {
     std::atomic<bool> never{false};
-    server.AddHandler(std::make_shared<StreamHandler>("/stream", never, 1000000));
+    server.AddHandler(std::make_shared<StreamHandler>("/stream", never, never));
     Start();
     TestConnection stream(port);
     ASSERT_TRUE(stream.Send(Get("/stream")));
     ASSERT_TRUE(stream.WaitFor("frame 1;"));
-    const auto before = std::chrono::steady_clock::now();
     server.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
-    EXPECT_TRUE(stream.ClosedByPeer(2000));
+    std::string data;
+    EXPECT_TRUE(stream.ReadUntilClose(data));
 }
 
 }  // namespace

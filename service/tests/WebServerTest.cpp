@@ -92,6 +92,17 @@ TEST_F(WebServer, OversizedBodiesAreRefusedBeforeTheyAreRead) {
     EXPECT_EQ(reply.status, 413);
 }
 
+TEST_F(WebServer, PortZeroListensOnThePortTheSystemPicks) {
+    server.AddHandler(std::make_shared<NamedHandler>("/a", "a"));
+    EXPECT_EQ(server.BoundPort(), 0);
+    Start();
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(server.Port(), 0);
+    EXPECT_EQ(Exchange(port, Get("/a")).body, "a");
+    server.Stop();
+    EXPECT_EQ(server.BoundPort(), 0);
+}
+
 TEST_F(WebServer, StartFailsOnAPortInUse) {
     Start();
     XWebServer second("", port);

@@ -22,15 +22,6 @@ function fail(message) {
   throw new Error(message);
 }
 
-function freePort() {
-  return new Promise((resolve) => {
-    const server = net.createServer().listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
 // One control-socket action; resolves with its result line.
 function simAction(action) {
   return new Promise((resolve, reject) => {
@@ -53,21 +44,27 @@ function simAction(action) {
   });
 }
 
+// devhttpd on a port the system picks, which it writes to its port file once
+// it listens; fails when devhttpd ends before that or something else answers.
 async function startService() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "console-"));
   fs.symlinkSync(webRoot, path.join(dir, "web"));
-  const port = await freePort();
+  const portFile = path.join(dir, "port");
   const log = fs.openSync(path.join(outDir, "devhttpd.out"), "w");
-  const child = spawn(devhttpd, ["http_port", String(port)], { cwd: dir, stdio: ["ignore", log, log] });
-  for (let i = 0; i < 200; ++i) {
-    try {
-      const reply = await fetch(`http://127.0.0.1:${port}/version`);
-      if (reply.ok) return { child, port, dir };
-    } catch (e) { /* not listening yet */ }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  child.kill("SIGKILL");
-  fail("devhttpd did not start");
+  let written;
+  const portWritten = new Promise((resolve) => { written = resolve; });
+  // Watching before the start, so that the file's arrival cannot be missed.
+  const watcher = fs.watch(dir, (kind, name) => { if (name === "port") written(null); });
+  const child = spawn(devhttpd, ["port_file", portFile, "http_port", "0"],
+                      { cwd: dir, stdio: ["ignore", log, log] });
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  const ended = await Promise.race([portWritten, exited]);
+  watcher.close();
+  if (ended) fail(`devhttpd ended (${ended.code ?? ended.signal}) before it wrote its port file`);
+  const port = Number(fs.readFileSync(portFile, "utf8"));
+  const version = await fetch(`http://127.0.0.1:${port}/version`).then((r) => r.json());
+  if (version.config?.product !== "lumorax") fail("port " + port + " answered " + JSON.stringify(version));
+  return { child, exited, port, dir };
 }
 
 async function highlighted(page) {
@@ -145,7 +142,10 @@ async function main() {
   } finally {
     await browser.close();
     service.child.kill("SIGTERM");
+    const end = await service.exited;
     fs.rmSync(service.dir, { recursive: true, force: true });
+    // A sanitizer report at the service's exit shows only in its status.
+    if (end.code !== 0) fail(`devhttpd ended with ${end.code ?? end.signal} (see devhttpd.out)`);
   }
 }
 

@@ -5,10 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "ControlClient.h"
 #include "PtyProgram.h"
@@ -24,15 +22,13 @@ std::string scratch(const std::string& name) {
            std::to_string(getpid()) + ".sock";
 }
 
-// Polls the simulator until the board's card is at station (bounded).
-bool cardReaches(kqtest::ControlClient& sim, int station, int timeoutMs = 30000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
+// Waits until the board's card is at station, looking after each change the
+// simulator reports.
+bool cardReaches(kqtest::ControlClient& sim, int station) {
+    return sim.awaitState([&sim, station] {
         const Json::Value at = sim.card();
-        if (at.isInt() && at.asInt() == station) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+        return at.isInt() && at.asInt() == station;
+    });
 }
 
 // The positions of texts in output, each searched after the previous one.

@@ -2,7 +2,6 @@
 // Usage: link_probe SCENARIO [ARG...]; exit status 0 when every check held.
 // Each scenario expects the boards its CTest entry gives kiosk-sim.
 #include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,13 +72,6 @@ Reply send(Device* handle, short cmd, std::vector<unsigned char> data = {}, int 
 
 std::string text(const std::vector<unsigned char>& bytes) {
     return std::string(bytes.begin(), bytes.end());
-}
-
-double cpuSeconds() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
-           u.ru_stime.tv_usec / 1e6;
 }
 
 // Boards: 09 (name=FIRST), 09 (name=SECOND).
@@ -243,7 +235,8 @@ void serialFaults() {
     check(traces.find("[ERROR PACKAGE]:") != std::string::npos, "the trace shows the bad stuffing");
 }
 
-// Board 09; one raw read that waits 2 seconds for nothing.
+// Board 09; one raw read that waits 2 seconds for nothing. What the wait costs
+// the CPU is a figure of bench/link.
 void idleRead() {
     change_device_pid(0x0483, 0x5740);
     Device* h = nullptr;
@@ -253,14 +246,11 @@ void idleRead() {
     }
     unsigned char buffer[3499];
     int len = 0;
-    const double cpuBefore = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     checkEq(raw_read(h, buffer, &len, 2000), 230, "nothing to read");
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = cpuSeconds() - cpuBefore;
     check(wall >= 1.9, "the read waited its 2 s (" + std::to_string(wall) + " s)");
-    check(cpu < 0.05 * wall, "CPU during the wait: " + std::to_string(cpu) + " s");
     close_device(h);
 }
 

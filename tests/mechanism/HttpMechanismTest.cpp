@@ -8,7 +8,7 @@
 #include <set>
 
 #include "ControlClient.h"
-#include "Devhttpd.h"
+#include "MethodClient.h"
 
 namespace {
 
@@ -38,10 +38,11 @@ class Service : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(sim.connected()) << "run under kiosk-sim --control";
-        ASSERT_TRUE(service.Running());
+        ASSERT_TRUE(devhttpd.start());
     }
     kqtest::ControlClient sim;
-    Devhttpd service;
+    kqtest::Devhttpd devhttpd;
+    MethodClient service{devhttpd};
 };
 
 using Board09 = Service;

@@ -7,13 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ControlClient.h"
@@ -380,9 +378,7 @@ TEST(SimSlowLink, SilentPrinterAndLateReply) {
     before = requests(sim, 0);
     EXPECT_EQ(0, kq_ecp_eject(p));
     EXPECT_EQ(before + 2, requests(sim, 0));
-    for (int i = 0; i < 100 && sim.printer(0)["late_replies"].asInt() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    sim.awaitState([&sim] { return sim.printer(0)["late_replies"].asInt() != 0; });
     ASSERT_EQ(1, sim.printer(0)["late_replies"].asInt());
     EXPECT_EQ(0, kq_ecp_eject(p));
     EXPECT_EQ(before + 4, requests(sim, 0));

@@ -4,7 +4,7 @@
 #include <json/json.h>
 
 #include "ControlClient.h"
-#include "DevhttpdProcess.h"
+#include "Devhttpd.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ double Sample(uint16_t port, const std::string& series) {
 TEST(CardsMovedMetric, CountsSuccessfulMovesAndTheirErrors) {
     kqtest::ControlClient sim;
     ASSERT_TRUE(sim.connected()) << "run under kiosk-sim --control";
-    DevhttpdProcess service;
-    ASSERT_TRUE(service.StartOnFreePort()) << service.Output();
-    const uint16_t port = service.Port();
+    kqtest::Devhttpd service;
+    ASSERT_TRUE(service.start());
+    const uint16_t port = service.port();
     const std::string select = R"("object_name":"KQUSBDevice","device_type":0)";
     ASSERT_EQ(Result(Exchange(port, Post("open_dev", R"({"funccode":"open_dev",)" + select + "}"))),
               0);
@@ -56,7 +56,7 @@ TEST(CardsMovedMetric, CountsSuccessfulMovesAndTheirErrors) {
                      "devhttpd_http_requests_total{route=\"/api/call_method/send_to_parts\","
                      "code=\"200\"}"),
               successes + failures);
-    EXPECT_EQ(service.Stop(SIGTERM), 0);
+    EXPECT_EQ(service.stop(SIGTERM), 0);
 }
 
 }  // namespace

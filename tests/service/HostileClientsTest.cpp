@@ -9,19 +9,18 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
 
-#include "DevhttpdProcess.h"
+#include "Devhttpd.h"
 
 namespace {
 
@@ -85,17 +84,17 @@ std::string HeartBeatRequest() {
 class HostileClients : public ::testing::Test {
   protected:
     void SetUp() override {
-        service.Dir().Write("web/hello.txt", "hello from the document root");
-        ASSERT_TRUE(service.StartOnFreePort()) << service.Output();
+        service.dir().Write("web/hello.txt", "hello from the document root");
+        ASSERT_TRUE(service.start());
     }
-    void TearDown() override { EXPECT_EQ(service.Stop(SIGTERM), 0) << service.Output(); }
+    void TearDown() override { EXPECT_EQ(service.stop(SIGTERM), 0) << service.output(); }
 
     bool HeartBeats() {
-        const HttpReply reply = Exchange(service.Port(), HeartBeatRequest());
+        const HttpReply reply = Exchange(service.port(), HeartBeatRequest());
         return reply.status == 200 && reply.body == kHeartBeatReply;
     }
 
-    DevhttpdProcess service;
+    kqtest::Devhttpd service;
 };
 
 TEST_F(HostileClients, DeeplyNestedBodiesGetTheirResultDocument) {
@@ -110,7 +109,7 @@ TEST_F(HostileClients, DeeplyNestedBodiesGetTheirResultDocument) {
     };
     for (const auto& c : cases) {
         const std::string body = std::string(c.depth, '[') + std::string(c.depth, ']');
-        const HttpReply reply = Exchange(service.Port(), Post("/api/call_method/heart_beat", body));
+        const HttpReply reply = Exchange(service.port(), Post("/api/call_method/heart_beat", body));
         EXPECT_EQ(reply.status, 200) << c.depth;
         EXPECT_EQ(reply.body, c.document) << c.depth;
         EXPECT_TRUE(HeartBeats()) << "after depth " << c.depth;
@@ -118,7 +117,7 @@ TEST_F(HostileClients, DeeplyNestedBodiesGetTheirResultDocument) {
 }
 
 TEST_F(HostileClients, OversizedBodyIsRefusedBeforeItIsSent) {
-    TestConnection connection(service.Port());
+    TestConnection connection(service.port());
     ASSERT_TRUE(
         connection.Send("POST /api/call_method/heart_beat HTTP/1.1\r\nHost: h\r\nContent-Length: "
                         "16777216\r\n\r\n"));
@@ -149,7 +148,7 @@ TEST_F(HostileClients, BrokenFramingNeverReachesTheSdk) {
         {"headers cut short", head + "Content-Le", ""},
     };
     for (const auto& c : cases) {
-        RawClient client(service.Port());
+        RawClient client(service.port());
         ASSERT_TRUE(client.Send(c.request)) << c.name;
         client.EndSending();
         std::string reply;
@@ -161,21 +160,21 @@ TEST_F(HostileClients, BrokenFramingNeverReachesTheSdk) {
         }
     }
     EXPECT_TRUE(HeartBeats());
-    EXPECT_EQ(service.ServiceLog().find("framing-case"), std::string::npos);
+    EXPECT_EQ(service.serviceLog().find("framing-case"), std::string::npos);
 }
 
 TEST_F(HostileClients, AbsoluteFormTargetsAreServedLikeTheirPath) {
-    const std::string authority = "http://127.0.0.1:" + std::to_string(service.Port());
-    HttpReply reply = Exchange(service.Port(), Post(authority + "/api/call_method/heart_beat",
+    const std::string authority = "http://127.0.0.1:" + std::to_string(service.port());
+    HttpReply reply = Exchange(service.port(), Post(authority + "/api/call_method/heart_beat",
                                                     "{\"funccode\":\"heart_beat\"}"));
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, kHeartBeatReply);
-    reply = Exchange(service.Port(), "GET " + authority + "/hello.txt HTTP/1.1\r\nHost: h\r\n\r\n");
+    reply = Exchange(service.port(), "GET " + authority + "/hello.txt HTTP/1.1\r\nHost: h\r\n\r\n");
     EXPECT_EQ(reply.body, "hello from the document root");
 }
 
 TEST_F(HostileClients, LinksOutOfTheDocumentRootAreNotFollowed) {
-    const std::string web = service.Dir().Path() + "/web";
+    const std::string web = service.dir().Path() + "/web";
     ASSERT_EQ(symlink("/", (web + "/everything").c_str()), 0);
     ASSERT_EQ(symlink("/etc/hostname", (web + "/host").c_str()), 0);
     ASSERT_EQ(symlink("hello.txt", (web + "/alias.txt").c_str()), 0);
@@ -184,14 +183,14 @@ TEST_F(HostileClients, LinksOutOfTheDocumentRootAreNotFollowed) {
     std::getline(hostnameFile, hostname);
     for (const char* uri : {"/everything/etc/hostname", "/host", "/everything/"}) {
         const HttpReply reply =
-            Exchange(service.Port(), std::string("GET ") + uri + " HTTP/1.1\r\nHost: h\r\n\r\n");
+            Exchange(service.port(), std::string("GET ") + uri + " HTTP/1.1\r\nHost: h\r\n\r\n");
         EXPECT_NE(reply.status, 200) << uri;
         EXPECT_NE(reply.status, 0) << uri;
         if (!hostname.empty()) {
             EXPECT_EQ(reply.body.find(hostname), std::string::npos) << uri;
         }
     }
-    const HttpReply inside = Exchange(service.Port(), "GET /alias.txt HTTP/1.1\r\nHost: h\r\n\r\n");
+    const HttpReply inside = Exchange(service.port(), "GET /alias.txt HTTP/1.1\r\nHost: h\r\n\r\n");
     EXPECT_EQ(inside.body, "hello from the document root");
 }
 
@@ -205,32 +204,28 @@ TEST_F(HostileClients, IdleAndSlowConnectionsDoNotLockOthersOut) {
     if (files.rlim_cur < 1400) GTEST_SKIP() << "too few file descriptors: " << files.rlim_cur;
 
     std::vector<std::unique_ptr<RawClient>> idle, slow;
-    for (int i = 0; i < 1000; ++i) idle.push_back(std::make_unique<RawClient>(service.Port()));
-    for (int i = 0; i < 200; ++i) slow.push_back(std::make_unique<RawClient>(service.Port()));
+    for (int i = 0; i < 1000; ++i) idle.push_back(std::make_unique<RawClient>(service.port()));
+    for (int i = 0; i < 200; ++i) slow.push_back(std::make_unique<RawClient>(service.port()));
     std::atomic<bool> stop{false};
+    std::promise<void> secondByteSent;
+    std::future<void> trickling = secondByteSent.get_future();
+    // One byte a second on every slow connection: the pace is what is tested.
     std::thread trickle([&] {
         const std::string request = "POST /api/call_method/heart_beat HTTP/1.1\r\nHost: h\r\n";
         for (size_t at = 0; at < request.size() && !stop; ++at) {
             for (auto& client : slow) client->Send(request.substr(at, 1));
+            if (at == 1) secondByteSent.set_value();
             for (int i = 0; i < 10 && !stop; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
     });
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    long slowest = 0;
-    for (int i = 0; i < 20; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(HeartBeats()) << i;
-        slowest = std::max<long>(slowest, std::chrono::duration_cast<std::chrono::microseconds>(
-                                              std::chrono::steady_clock::now() - start)
-                                              .count());
-    }
+    // Served while every slow connection is in the middle of its header.
+    trickling.wait();
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(HeartBeats()) << i;
     stop = true;
     trickle.join();
-    // The figure belongs to the benchmark; shown here for the record.
-    std::cout << "slowest heart_beat beside 1200 idle and slow connections: " << slowest << " us\n";
 }
 
 }  // namespace

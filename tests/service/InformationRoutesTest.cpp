@@ -1,22 +1,22 @@
 #include <gtest/gtest.h>
 
-#include "DevhttpdProcess.h"
+#include "Devhttpd.h"
 
 namespace {
 
 class InformationRoutes : public ::testing::Test {
   protected:
     void SetUp() override {
-        service.Dir().Write("web/hello.txt", "hello from the document root");
-        ASSERT_TRUE(service.StartOnFreePort()) << service.Output();
+        service.dir().Write("web/hello.txt", "hello from the document root");
+        ASSERT_TRUE(service.start());
     }
-    void TearDown() override { EXPECT_EQ(service.Stop(SIGTERM), 0); }
+    void TearDown() override { EXPECT_EQ(service.stop(SIGTERM), 0); }
 
     HttpReply Get(const std::string& uri) {
-        return Exchange(service.Port(), "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        return Exchange(service.port(), "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     }
 
-    DevhttpdProcess service;
+    kqtest::Devhttpd service;
 };
 
 TEST_F(InformationRoutes, PropertyDocuments) {
@@ -45,7 +45,7 @@ TEST_F(InformationRoutes, PropertyDocuments) {
 }
 
 TEST_F(InformationRoutes, PostToVersionIsNotAllowed) {
-    TestConnection connection(service.Port());
+    TestConnection connection(service.port());
     ASSERT_TRUE(
         connection.Send("POST /version HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
                         "2\r\n\r\n{}"));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DevhttpdProcess.h"
+#include "Devhttpd.h"
 
 namespace {
 
@@ -25,10 +25,10 @@ std::string Request(const std::string& method, const std::string& uri, const std
 
 class MethodRoutes : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(service.StartOnFreePort()) << service.Output(); }
-    void TearDown() override { EXPECT_EQ(service.Stop(SIGTERM), 0); }
+    void SetUp() override { ASSERT_TRUE(service.start()); }
+    void TearDown() override { EXPECT_EQ(service.stop(SIGTERM), 0); }
 
-    DevhttpdProcess service;
+    kqtest::Devhttpd service;
 };
 
 TEST_F(MethodRoutes, ResultDocumentsWithCrossOriginHeaders) {
@@ -49,7 +49,7 @@ TEST_F(MethodRoutes, ResultDocumentsWithCrossOriginHeaders) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.document.size(), c.length);
-        const HttpReply reply = Exchange(service.Port(), Request(c.method, c.uri, c.body));
+        const HttpReply reply = Exchange(service.port(), Request(c.method, c.uri, c.body));
         EXPECT_EQ(reply.raw, ReplyHead(c.length) + c.document) << c.method << " " << c.body;
     }
 }
@@ -57,8 +57,8 @@ TEST_F(MethodRoutes, ResultDocumentsWithCrossOriginHeaders) {
 TEST_F(MethodRoutes, KeepAliveClientsAtTheSameTimeAreBothAnswered) {
     const std::string request =
         Request("POST", "/api/call_method/heart_beat", "{\"funccode\":\"heart_beat\"}");
-    TestConnection first(service.Port());
-    TestConnection second(service.Port());
+    TestConnection first(service.port());
+    TestConnection second(service.port());
     for (int round = 0; round < 20; ++round) {
         ASSERT_TRUE(first.Send(request));
         ASSERT_TRUE(second.Send(request));

@@ -5,11 +5,10 @@
 #include <json/json.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "ControlClient.h"
-#include "DevhttpdProcess.h"
+#include "Devhttpd.h"
 
 namespace {
 
@@ -28,10 +27,10 @@ Json::Value Document(const HttpReply& reply) {
 TEST(ServedDuringMove, HeartBeatVersionAndFilesWhileACardMoves) {
     kqtest::ControlClient sim;
     ASSERT_TRUE(sim.connected()) << "run under kiosk-sim --control";
-    DevhttpdProcess service;
-    service.Dir().Write("web/hello.txt", "hello from the document root");
-    ASSERT_TRUE(service.StartOnFreePort()) << service.Output();
-    const uint16_t port = service.Port();
+    kqtest::Devhttpd service;
+    service.dir().Write("web/hello.txt", "hello from the document root");
+    ASSERT_TRUE(service.start());
+    const uint16_t port = service.port();
     const std::string select = R"("object_name":"KQUSBDevice","device_type":0)";
     ASSERT_EQ(Document(Exchange(
                   port, Post("open_dev", R"({"funccode":"open_dev",)" + select + "}")))["result"],
@@ -50,9 +49,7 @@ TEST(ServedDuringMove, HeartBeatVersionAndFilesWhileACardMoves) {
     });
     // Wait until the board sees the move's sensor polls.
     sim.clearRequests();
-    for (int i = 0; i < 200 && sim.commands().empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(sim.awaitRequest()) << "the board received nothing of the move";
     if (moved) {
         move.join();
         FAIL() << "the move ended before the other requests were sent: " << moveReply.raw;
@@ -72,7 +69,7 @@ TEST(ServedDuringMove, HeartBeatVersionAndFilesWhileACardMoves) {
     move.join();
     EXPECT_EQ(Document(moveReply)["result"], Json::Value(0)) << moveReply.raw;
     EXPECT_EQ(sim.mechanism()["card"].asInt(), 2);
-    EXPECT_EQ(service.Stop(SIGTERM), 0);
+    EXPECT_EQ(service.stop(SIGTERM), 0);
 }
 
 }  // namespace

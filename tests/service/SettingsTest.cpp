@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "DevhttpdProcess.h"
+#include "Devhttpd.h"
 
 namespace {
 
@@ -42,22 +42,21 @@ std::string CurlStatus(const std::string& url, const std::vector<std::string>& o
 
 class Settings : public ::testing::Test {
   protected:
-    void StartWith(std::vector<std::string> args) {
-        // Last, so that it overrides a configuration file's port.
-        port = FreePort();
-        args.insert(args.end(), {"http_port", std::to_string(port)});
-        ASSERT_TRUE(service.Start(args, port)) << service.Output();
+    // The launcher's "http_port 0" comes last and overrides a configuration file's port.
+    void StartWith(const std::vector<std::string>& args) {
+        ASSERT_TRUE(service.start(args));
+        port = service.port();
     }
     void TearDown() override {
-        if (port != 0) {
-            EXPECT_EQ(service.Stop(SIGTERM), 0) << service.Output();
+        if (service.running()) {
+            EXPECT_EQ(service.stop(SIGTERM), 0) << service.output();
         }
     }
     std::string Url(const std::string& uri, const std::string& host = "127.0.0.1") const {
         return "http://" + host + ":" + std::to_string(port) + uri;
     }
 
-    DevhttpdProcess service;
+    kqtest::Devhttpd service;
     uint16_t port = 0;
 };
 
@@ -100,7 +99,7 @@ TEST_F(Settings, OnLoopbackOnlyLoopbackHostsAreServed) {
 }
 
 TEST_F(Settings, ApiLevelDemandsCredentialsForMethodCalls) {
-    const std::string users = service.Dir().Path() + "/users";
+    const std::string users = service.dir().Path() + "/users";
     std::string output;
     ASSERT_EQ(RunDevhttpd("users_file " + users + " adduser alice", output, "s3cret"), 0) << output;
     EXPECT_EQ(output.find("s3cret"), std::string::npos) << output;
@@ -172,10 +171,10 @@ TEST_F(Settings, OriginListEchoesListedOriginsAndRefusesOthers) {
 }
 
 TEST_F(Settings, ConfigFileSettingsAndCommandLineAfterIt) {
-    service.Dir().Write("devhttpd.conf",
+    service.dir().Write("devhttpd.conf",
                         "# test configuration\nhttp_bind = 127.0.0.1\n"
                         "allow_origin = http://kiosk.local\nhttp_port = 1\n");
-    StartWith({"config", service.Dir().Path() + "/devhttpd.conf"});
+    StartWith({"config", service.dir().Path() + "/devhttpd.conf"});
     EXPECT_EQ(CurlStatus(Url("/version")), "200");
     EXPECT_EQ(CurlStatus(Url("/version", "127.0.0.2")), "000");
     EXPECT_EQ(
@@ -200,7 +199,7 @@ TEST(SettingsCommands, HelpVersionAndErrors) {
          0,
          {"Usage: devhttpd", "  http_port PORT", "  http_bind ADDRESS", "  api_level 0-3",
           "  users_file FILE", "  allow_origin", "  config FILE", "  max_connections N",
-          "(default: 12531)"}},
+          "  port_file FILE", "(default: 12531)"}},
         {"--version", 0, {"devhttpd 1.1.0\n"}},
         {"http_bnd 127.0.0.1", 2, {"devhttpd: unknown setting \"http_bnd\""}},
         {"http_port 9000 verbose", 2, {"\"verbose\""}},
@@ -208,6 +207,9 @@ TEST(SettingsCommands, HelpVersionAndErrors) {
         {"api_level 1", 2, {"api_level above 0 needs a users_file"}},
         {"users_file /nonexistent/users", 2, {"\"/nonexistent/users\" cannot be read"}},
         {"config /nonexistent/devhttpd.conf", 2, {"\"/nonexistent/devhttpd.conf\""}},
+        {"http_port 0 port_file /nonexistent/port",
+         1,
+         {"devhttpd: port file \"/nonexistent/port\" cannot be written"}},
     };
     for (const Case& c : cases) {
         std::string output;
@@ -265,7 +267,7 @@ TEST_F(Settings, MetricsParseAndMoveWithRequests) {
     const std::string served = "devhttpd_http_requests_total{code=200,route=" + route + "}";
     const std::string wrongFunction = "devhttpd_device_errors_total{code=1}";
 
-    const auto before = Scrape(port, service.Dir());
+    const auto before = Scrape(port, service.dir());
     const double started = before.at("process_start_time_seconds{}");
     EXPECT_LE(std::abs(started - static_cast<double>(std::time(nullptr))), 60);
     EXPECT_GE(before.at("devhttpd_connections_open{}"), 1);
@@ -277,7 +279,7 @@ TEST_F(Settings, MetricsParseAndMoveWithRequests) {
     Exchange(port, Post("/api/call_method/get_dev_info", "{}"));
     EXPECT_EQ(Exchange(port, Get("/no/such/file")).status, 404);
 
-    const auto after = Scrape(port, service.Dir());
+    const auto after = Scrape(port, service.dir());
     EXPECT_EQ(after.at(beats), 3);
     EXPECT_EQ(after.at(served), 3);
     EXPECT_EQ(after.at(wrongFunction), 1);

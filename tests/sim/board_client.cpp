@@ -6,7 +6,7 @@
 //   xfer INDEX PKG CMD HEX TIMEOUT         one exchange with board INDEX (0483:57xx, bus order)
 //   raw INDEX HEXFRAME TIMEOUT             send a frame as is, print the reply frames
 //   read INDEX TIMEOUT                     one IN report, "timeout" when nothing comes
-//   idle INDEX MS                          a blocked read of MS; prints the CPU time it used
+//   idle INDEX MS                          a blocked read of MS; prints the time it took
 //   serial PATH PKG CMD HEX TIMEOUT        one exchange on a serial device file
 //   serial-at SEND READ PATH PKG CMD HEX TIMEOUT
 //                                          the same with the line set to SEND (e.g.
@@ -26,7 +26,6 @@
 #include <fcntl.h>
 #include <libusb-1.0/libusb.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <termios.h>
@@ -480,22 +479,13 @@ int main(int argc, char** argv) {
                 ++failures;
                 continue;
             }
-            rusage before, after;
-            getrusage(RUSAGE_SELF, &before);
             long long start = nowMs();
             unsigned char report[64];
             int got = 0;
             // Told before the read, so that a test can act while it waits.
             puts("reading");
             int r = libusb_interrupt_transfer(usb.handle, 0x81, report, 64, &got, ms);
-            long long wall = nowMs() - start;
-            getrusage(RUSAGE_SELF, &after);
-            auto cpu = [](const rusage& u) {
-                return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000LL +
-                       (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
-            };
-            printf("idle %s cpu_ms=%lld wall_ms=%lld\n", libusb_error_name(r),
-                   cpu(after) - cpu(before), wall);
+            printf("idle %s wall_ms=%lld\n", libusb_error_name(r), nowMs() - start);
         } else if (step == "serial") {
             Bytes frame = request(strtoul(arg(i + 2).c_str(), nullptr, 16),
                                   strtoul(arg(i + 3).c_str(), nullptr, 16), unhex(arg(i + 4)));

@@ -115,12 +115,17 @@ void ControlClient::handle(const std::string& line) {
     if (kind == "result") {
         mResults.push_back(event);
         mArrived.notify_all();
-    } else if (kind == "frame" && event["dir"].asString() == "in" &&
-               event["layer"].asString() == "frame") {
+        return;
+    }
+    if (kind != "frame" && kind != "change") return;
+    ++mActivity;
+    if (kind == "frame" && event["dir"].asString() == "in" &&
+        event["layer"].asString() == "frame") {
         SeenRequest seen;
         seen.device = event["device"].asString();
         if (decodeRequest(parseHex(event["hex"].asString()), seen)) mRequests.push_back(seen);
     }
+    mArrived.notify_all();
 }
 
 Json::Value ControlClient::request(Json::Value action, int timeoutMs) {
@@ -206,6 +211,29 @@ void ControlClient::clearRequests() {
     barrier();
     std::lock_guard<std::mutex> lock(mMutex);
     mRequests.clear();
+}
+
+bool ControlClient::awaitState(const std::function<bool()>& holds, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        // Taken before asking, so that a change while holds() runs is not missed.
+        const uint64_t seen = mActivity;
+        lock.unlock();
+        if (holds()) return true;
+        lock.lock();
+        if (!mArrived.wait_until(lock, deadline, [&] { return mActivity != seen || mClosed; }) ||
+            mClosed) {
+            return false;
+        }
+    }
+}
+
+bool ControlClient::awaitRequest(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                      [this] { return !mRequests.empty() || mClosed; });
+    return !mRequests.empty();
 }
 
 }  // namespace kqtest

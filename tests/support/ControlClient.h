@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,6 +53,13 @@ class ControlClient {
     std::vector<SeenRequest> requests();
     std::vector<uint16_t> commands();
     void clearRequests();
+    // Waits until a board has received a request since the last clearRequests;
+    // false when the socket closed first or after timeoutMs.
+    bool awaitRequest(int timeoutMs = 10000);
+    // Waits until holds() is true, asking again after each frame or physical
+    // change the simulator reports; false when the socket closed first or
+    // after timeoutMs.
+    bool awaitState(const std::function<bool()>& holds, int timeoutMs = 30000);
 
   private:
     void start(int fd);
@@ -65,6 +73,7 @@ class ControlClient {
     std::mutex mMutex;
     std::condition_variable mArrived;
     std::vector<SeenRequest> mRequests;
+    uint64_t mActivity = 0;  // frames and changes reported so far
     std::vector<Json::Value> mResults;
     bool mClosed = false;
     int mNextId = 1;

@@ -1,6 +1,8 @@
 #include "SimLauncher.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace kqtest {
 
@@ -26,13 +27,22 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// Waits for the child until the deadline, looking every few milliseconds.
+// Waits for the child until the deadline, woken by its end through a pidfd.
 bool reap(pid_t pid, Clock::time_point deadline, int* status) {
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    // Without a pidfd (a kernel before 5.3) only CTest's time-out bounds the wait.
+    if (ended < 0) return waitpid(pid, status, 0) == pid;
+    bool reaped = false;
     for (;;) {
-        if (waitpid(pid, status, WNOHANG) == pid) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        reaped = waitpid(pid, status, WNOHANG) == pid;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (reaped || left <= 0) break;
+        pollfd event{ended, POLLIN, 0};
+        poll(&event, 1, static_cast<int>(left));
     }
+    close(ended);
+    return reaped;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "DevhttpdProcess.h"
+#include "Devhttpd.h"
 #include "WsClient.h"
 
 namespace {
@@ -30,8 +30,8 @@ Json::Value Parse(const std::string& text) {
 class WsService : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(service.StartOnFreePort()) << service.Output();
-        port = service.Port();
+        ASSERT_TRUE(service.start());
+        port = service.port();
         // Opens the board, so later calls and events concern it.
         ASSERT_EQ(Call("get_dev_info", "")["result"], Json::Value(0));
     }
@@ -58,7 +58,7 @@ class WsService : public ::testing::Test {
         return parts;
     }
 
-    DevhttpdProcess service;
+    kqtest::Devhttpd service;
     uint16_t port = 0;
 };
 

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -197,16 +198,26 @@ TEST(ParseTest, ConvertString2json) {
     EXPECT_EQ(convertString2json(nullptr, v), -1);
 }
 
+struct Flag {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool set = false;
+};
+
 void* setFlag(void* arg) {
-    *static_cast<std::atomic<bool>*>(arg) = true;
+    auto* flag = static_cast<Flag*>(arg);
+    std::lock_guard<std::mutex> lock(flag->mutex);
+    flag->set = true;
+    flag->changed.notify_all();
     return nullptr;
 }
 
 TEST(ThreadTest, StartsADetachedThread) {
-    std::atomic<bool> ran{false};
+    // Static: a thread that starts after a failed wait still finds it.
+    static Flag ran;
     kq_start_thread(setFlag, &ran);
-    for (int i = 0; i < 500 && !ran; ++i) usleep(2000);
-    EXPECT_TRUE(ran);
+    std::unique_lock<std::mutex> lock(ran.mutex);
+    EXPECT_TRUE(ran.changed.wait_for(lock, std::chrono::seconds(30), [] { return ran.set; }));
 }
 
 }  // namespace

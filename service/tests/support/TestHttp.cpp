@@ -42,24 +42,6 @@ bool ContentLength(const std::string& head, size_t& length) {
 
 }  // namespace
 
-uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(0);
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-        socklen_t size = sizeof(address);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
-bool PortAnswers(uint16_t port) {
-    TestConnection connection(port, 500);
-    return connection.Connected();
-}
-
 TestConnection::TestConnection(uint16_t port, int timeoutMs) {
     mFd = socket(AF_INET, SOCK_STREAM, 0);
     if (mFd < 0) return;

@@ -13,11 +13,6 @@ struct HttpReply {
     int status = 0;
 };
 
-// A port that was free a moment ago.
-uint16_t FreePort();
-// Whether something accepts connections on the port.
-bool PortAnswers(uint16_t port);
-
 class TestConnection {
   public:
     explicit TestConnection(uint16_t port, int timeoutMs = 5000);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "board/Board.h"
 #include "board/CommandSet.h"
 #include "board/InfoBlock.h"
@@ -139,14 +141,21 @@ TEST_F(BoardAnswers, EncipheredBlockDeciphersToThePlainOne) {
 }
 
 TEST_F(BoardAnswers, CannedRepliesWinAndCarryScaledDelays) {
-    Board b = make("09", 0.5);
     std::string error;
     auto canned = parseCannedReply("1002=05:0A0B@300", &error);
     ASSERT_TRUE(canned) << error;
+    // --speed scales the delay; 0 sends the reply at once.
+    for (auto [speed, delay] : {std::pair{1.0, 300.0}, {0.5, 150.0}, {0.0, 0.0}}) {
+        Board scaled = make("09", speed);
+        scaled.setCanned(canned->first, canned->second);
+        const Response r = scaled.onRequest({1, 0x1002, {0}});
+        ASSERT_EQ(r.emissions.size(), 1u) << speed;
+        EXPECT_DOUBLE_EQ(r.emissions[0].delayMs, delay) << speed;
+    }
+    Board b = make("09", 0.5);
     b.setCanned(canned->first, canned->second);
     Response r = b.onRequest({1, 0x1002, {0}});
     ASSERT_EQ(r.emissions.size(), 1u);
-    EXPECT_DOUBLE_EQ(r.emissions[0].delayMs, 150);
     EXPECT_EQ(replies(r)[0].state, 0x05);
     EXPECT_EQ(replies(r)[0].data, hex("0A 0B"));
     b.clearCanned(0x1002);
