@@ -18,6 +18,7 @@
 #include "MethodRequestHandler.h"
 #include "MetricsRequestHandler.h"
 #include "RequestMetrics.h"
+#include "SdkHost.h"
 #include "ServiceSettings.h"
 #include "SettingsReader.h"
 #include "XManualResetEvent.h"
@@ -25,8 +26,6 @@
 #include "XObjectInformationRequestHandler.h"
 #include "XVideoSourceToWeb.h"
 #include "XWebServer.h"
-#include "core/LibDev.h"
-#include "core/Process.h"
 #include "devsdk.h"
 
 namespace {
@@ -65,7 +64,7 @@ int RunRequest(const SettingsRequest& request) {
     switch (request.action) {
         case SettingsRequest::Action::Help: {
             ServiceSettings defaults;
-            SetDefaultSettings(defaults, lib_dev::url_port);
+            SetDefaultSettings(defaults, devsdk::defaultPort());
             std::fputs(SettingsHelp(defaults).c_str(), stdout);
             return 0;
         }
@@ -109,10 +108,10 @@ void ApplyNetworkSettings(XWebServer& server) {
 
 int main(int argc, char* argv[]) {
     const std::time_t startTime = std::time(nullptr);
-    SetDefaultSettings(Settings, lib_dev::url_port);
+    SetDefaultSettings(Settings, devsdk::defaultPort());
     const int status = RunRequest(ReadSettings(Settings, argc, argv));
     if (status >= 0) return status;
-    initialization();
+    devsdk::startProcess();
 
     if (pipe(SignalPipe) != 0) return 0;
     lib_dev* device = nullptr;
@@ -131,7 +130,7 @@ int main(int argc, char* argv[]) {
     auto server = std::make_unique<XWebServer>("", static_cast<uint16_t>(Settings.httpPort));
     auto video = std::make_unique<XVideoSourceToWeb>(85);
     auto requestMetrics = std::make_unique<RequestMetrics>();
-    auto callMetrics = std::make_unique<CallMetrics>(lib_dev::vector_funcs());
+    auto callMetrics = std::make_unique<CallMetrics>(devsdk::methodNames());
     ApplyNetworkSettings(*server);
     server->SetRequestMetrics(requestMetrics.get());
 
@@ -140,7 +139,7 @@ int main(int argc, char* argv[]) {
         if (!Settings.htRealmFile.empty()) server->LoadUsersFromFile(Settings.htRealmFile);
     }
 
-    for (const std::string& name : lib_dev::vector_funcs()) {
+    for (const std::string& name : devsdk::methodNames()) {
         const std::string uri = "/api/call_method/" + name;
         std::printf("Webapi:http://localhost:%d%s\n", Settings.httpPort, uri.c_str());
         server->AddHandler(std::make_shared<MethodRequestHandler>(uri, device, callMetrics.get()),
