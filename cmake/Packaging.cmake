@@ -51,7 +51,7 @@ foreach(library ${kq_libraries})
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devices NAMELINK_COMPONENT dev)
 endforeach()
 
-install(FILES sdk/core/include/devsdk.h sdk/link/include/devlink.h
+install(FILES sdk/api/include/devsdk.h sdk/link/include/devlink.h
   printer/include/kqCR80Printer.h printer/include/kqCR80PrinterJson.h
   draw/include/cardpaint.h draw/include/cardpaint_character.h draw/include/cardpaint_image.h
   DESTINATION ${kq_includedir} COMPONENT dev)

@@ -12,6 +12,7 @@
 
 #include "UsersFile.h"
 #include "XWebServer.h"
+#include "base/UniqueFd.h"
 
 namespace {
 
@@ -96,11 +97,11 @@ int RunAddUser(const std::string& entry, const std::string& realm, const std::st
         return 0;
     }
     // A later line for the same name replaces an earlier one when the file is read.
-    const int fd = open(usersFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-    const bool written =
-        fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const kqbase::UniqueFd fd(
+        open(usersFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640));
+    const bool written = fd.valid() && write(fd.get(), line.data(), line.size()) ==
+                                           static_cast<ssize_t>(line.size());
     const int saved = errno;
-    if (fd >= 0) close(fd);
     if (!written) {
         std::fprintf(stderr, "devhttpd: cannot write users file \"%s\": %s\n", usersFile.c_str(),
                      std::strerror(saved));

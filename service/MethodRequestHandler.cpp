@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "CallMetrics.h"
-#include "core/ResultJson.h"
+#include "SdkHost.h"
 #include "devsdk.h"
 
 namespace {
@@ -92,10 +92,7 @@ void MethodCallBase::CallMethod(ResultSlot& slot, const std::string& body, bool 
     std::lock_guard<std::mutex> guard(slot.lock);
     if (!slot.buffer) slot.buffer = AllocateResultBuffer();
     if (!slot.buffer) {
-        Json::Value document;
-        document["result"] = kNoResultBuffer;
-        document["msg"] = BaseCode().at(kNoResultBuffer);
-        Answer(response, json2string(document));
+        Answer(response, devsdk::resultDocument(kNoResultBuffer));
         return;
     }
     char* const buffer = slot.buffer.get();

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -53,13 +54,8 @@ const char* TypeOf(const std::string& path) {
 
 }  // namespace
 
-StaticFile::~StaticFile() {
-    Close();
-}
-
 void StaticFile::Close() {
-    if (mFd >= 0) ::close(mFd);
-    mFd = -1;
+    mFile.reset();
     mLeft = 0;
 }
 
@@ -68,15 +64,12 @@ int StaticFile::OpenResolved(const std::string& root, const std::string& candida
     if (resolved.empty()) return 404;
     if (!Inside(root, resolved)) return 403;
     // The resolved path holds no links; one swapped in since is not followed.
-    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return 404;
+    kqbase::UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.valid()) return 404;
     struct stat info;
-    const bool known = fstat(fd, &info) == 0;
-    if (!known || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return known && S_ISDIR(info.st_mode) ? 403 : 404;
-    }
-    mFd = fd;
+    const bool known = fstat(fd.get(), &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) return known && S_ISDIR(info.st_mode) ? 403 : 404;
+    mFile = std::move(fd);
     mSize = mLeft = static_cast<uint64_t>(info.st_size);
     mContentType = TypeOf(resolved);
     return 200;
@@ -101,9 +94,9 @@ int StaticFile::Open(const std::string& documentRoot, const std::string& path) {
 }
 
 std::string StaticFile::ReadChunk(size_t capacity) {
-    if (mFd < 0 || mLeft == 0) return {};
+    if (!mFile.valid() || mLeft == 0) return {};
     std::string chunk(static_cast<size_t>(std::min<uint64_t>(capacity, mLeft)), '\0');
-    const ssize_t got = ::read(mFd, &chunk[0], chunk.size());
+    const ssize_t got = ::read(mFile.get(), &chunk[0], chunk.size());
     if (got <= 0) {
         mFailed = true;
         Close();

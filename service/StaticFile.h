@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/UniqueFd.h"
+
 class StaticFile {
   public:
     StaticFile() = default;
-    ~StaticFile();
     StaticFile(const StaticFile&) = delete;
     StaticFile& operator=(const StaticFile&) = delete;
 
@@ -26,7 +27,7 @@ class StaticFile {
   private:
     int OpenResolved(const std::string& root, const std::string& candidate);
 
-    int mFd = -1;
+    kqbase::UniqueFd mFile;
     bool mFailed = false;
     uint64_t mSize = 0;
     uint64_t mLeft = 0;

@@ -19,6 +19,7 @@
 #include "MetricsRequestHandler.h"
 #include "PortFile.h"
 #include "RequestMetrics.h"
+#include "SdkHost.h"
 #include "ServiceSettings.h"
 #include "SettingsReader.h"
 #include "XManualResetEvent.h"
@@ -26,8 +27,6 @@
 #include "XObjectInformationRequestHandler.h"
 #include "XVideoSourceToWeb.h"
 #include "XWebServer.h"
-#include "core/LibDev.h"
-#include "core/Process.h"
 #include "devsdk.h"
 
 namespace {
@@ -66,7 +65,7 @@ int RunRequest(const SettingsRequest& request) {
     switch (request.action) {
         case SettingsRequest::Action::Help: {
             ServiceSettings defaults;
-            SetDefaultSettings(defaults, lib_dev::url_port);
+            SetDefaultSettings(defaults, devsdk::defaultPort());
             std::fputs(SettingsHelp(defaults).c_str(), stdout);
             return 0;
         }
@@ -116,7 +115,7 @@ int Listen(XWebServer& server) {
     }
     // The port as given (a number above 65535 too); the system's choice for 0.
     const int shown = Settings.httpPort != 0 ? Settings.httpPort : server.BoundPort();
-    for (const std::string& name : lib_dev::vector_funcs()) {
+    for (const std::string& name : devsdk::methodNames()) {
         std::printf("Webapi:http://localhost:%d/api/call_method/%s\n", shown, name.c_str());
     }
     std::fflush(stdout);
@@ -133,10 +132,10 @@ int Listen(XWebServer& server) {
 
 int main(int argc, char* argv[]) {
     const std::time_t startTime = std::time(nullptr);
-    SetDefaultSettings(Settings, lib_dev::url_port);
+    SetDefaultSettings(Settings, devsdk::defaultPort());
     const int status = RunRequest(ReadSettings(Settings, argc, argv));
     if (status >= 0) return status;
-    initialization();
+    devsdk::startProcess();
 
     if (pipe(SignalPipe) != 0) return 0;
     lib_dev* device = nullptr;
@@ -155,7 +154,7 @@ int main(int argc, char* argv[]) {
     auto server = std::make_unique<XWebServer>("", static_cast<uint16_t>(Settings.httpPort));
     auto video = std::make_unique<XVideoSourceToWeb>(85);
     auto requestMetrics = std::make_unique<RequestMetrics>();
-    auto callMetrics = std::make_unique<CallMetrics>(lib_dev::vector_funcs());
+    auto callMetrics = std::make_unique<CallMetrics>(devsdk::methodNames());
     ApplyNetworkSettings(*server);
     server->SetRequestMetrics(requestMetrics.get());
 
@@ -164,7 +163,7 @@ int main(int argc, char* argv[]) {
         if (!Settings.htRealmFile.empty()) server->LoadUsersFromFile(Settings.htRealmFile);
     }
 
-    for (const std::string& name : lib_dev::vector_funcs()) {
+    for (const std::string& name : devsdk::methodNames()) {
         server->AddHandler(std::make_shared<MethodRequestHandler>("/api/call_method/" + name,
                                                                   device, callMetrics.get()),
                            Settings.apiLevel);

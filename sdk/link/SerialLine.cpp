@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/UniqueFd.h"
+
 namespace {
 constexpr long kPollStepMs = 2;
 }
@@ -53,21 +55,15 @@ int set_serial(int fd, int speed, int bits, char parity, int stop) {
 
 int OpenSerial(char* name, int baud) {
     const std::string path = std::string("/dev/") + (name != nullptr ? name : "");
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return 0;
+    kqbase::UniqueFd fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) return 0;
     // 0 means "not open" to the callers, so a line must never sit on descriptor 0.
-    if (fd == 0) {
-        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        close(fd);
-        if (moved < 0) return 0;
-        fd = moved;
+    if (fd.get() == 0) {
+        fd.reset(fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+        if (!fd.valid()) return 0;
     }
-    set_serial(fd, baud, 8, 'N', 1);
-    return fd;
-}
-
-void CloseSerial(int fd) {
-    close(fd);
+    set_serial(fd.get(), baud, 8, 'N', 1);
+    return fd.release();
 }
 
 int WriteBuffer2Serial(int fd, unsigned char* data, int len) {

@@ -5,34 +5,31 @@
 #include "link/SerialLine.h"
 #include "link/SerialReceiver.h"
 
-SerialPort::~SerialPort() {
-    Close();
-}
-
 int SerialPort::Open(char* name, int baud) {
     Close();
-    mFd = OpenSerial(name, baud);
-    return mFd != 0 ? 0 : -1;
+    const int fd = OpenSerial(name, baud);
+    if (fd == 0) return -1;
+    mLine.reset(fd);
+    return 0;
 }
 
 int SerialPort::Close() {
-    if (mFd != 0) CloseSerial(mFd);
-    mFd = 0;
+    mLine.reset();
     return 0;
 }
 
 int SerialPort::WriteBuffer(unsigned char* frame, int len) {
     Debug("[S    ]", nullptr, frame, len);
-    if (mFd == 0) return -1;
-    return WriteBuffer2Serial(mFd, frame, len);
+    if (!mLine.valid()) return -1;
+    return WriteBuffer2Serial(mLine.get(), frame, len);
 }
 
 int SerialPort::ReadBuffer(unsigned char* out, int* len, int timeout) {
     *len = 0;
-    if (mFd == 0) return 1;
+    if (!mLine.valid()) return 1;
     devlink::SerialReceiver receiver(
         [this](unsigned char* buf, int n, int wait) {
-            return ReadBufferFromSerial(mFd, buf, n, wait);
+            return ReadBufferFromSerial(mLine.get(), buf, n, wait);
         },
         [this](const char* msg, const char* text, const unsigned char* data, int count) {
             Debug(msg, text, data, count);

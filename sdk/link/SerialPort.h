@@ -1,12 +1,12 @@
 // SerialPort: a board on a serial line below /dev.
 #pragma once
 
+#include "base/UniqueFd.h"
 #include "link/Device.h"
 
 class SerialPort : public Device {
   public:
     SerialPort() = default;
-    ~SerialPort() override;
 
     // Opens /dev/<name> at baud: 0 or -1.
     int Open(char* name, int baud);
@@ -18,5 +18,5 @@ class SerialPort : public Device {
     int ReadBuffer(unsigned char* out, int* len, int timeout) override;
 
   private:
-    int mFd = 0;
+    kqbase::UniqueFd mLine;
 };

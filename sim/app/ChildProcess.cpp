@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/UniqueFd.h"
+
 namespace ksim::app {
 
 namespace {
@@ -67,14 +69,15 @@ pid_t spawnChild(const std::vector<std::string>& command, std::string* error) {
         *error = std::string("pipe: ") + strerror(errno);
         return -1;
     }
+    // The child reports a failed exec on the pipe; a successful one closes it.
+    const kqbase::UniqueFd readEnd(report[0]);
+    kqbase::UniqueFd writeEnd(report[1]);
     std::vector<char*> argv;
     for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid < 0) {
         *error = std::string("fork: ") + strerror(errno);
-        close(report[0]);
-        close(report[1]);
         return -1;
     }
     if (pid == 0) {
@@ -84,17 +87,16 @@ pid_t spawnChild(const std::vector<std::string>& command, std::string* error) {
         sigprocmask(SIG_UNBLOCK, &set, nullptr);
         execvp(argv[0], argv.data());
         int err = errno;
-        ssize_t n = write(report[1], &err, sizeof err);
+        ssize_t n = write(writeEnd.get(), &err, sizeof err);
         (void)n;
         _exit(127);
     }
-    close(report[1]);
+    writeEnd.reset();
     int err = 0;
     ssize_t n;
     do {
-        n = read(report[0], &err, sizeof err);
+        n = read(readEnd.get(), &err, sizeof err);
     } while (n < 0 && errno == EINTR);
-    close(report[0]);
     if (n == sizeof err) {
         waitpid(pid, nullptr, 0);
         *error = "cannot run " + command[0] + ": " + strerror(err);

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstring>
 
+#include "base/UniqueFd.h"
+
 namespace ksim::app {
 
 namespace {
@@ -35,10 +37,10 @@ bool clearStale(const std::string& path, const sockaddr_un& addr, std::string* e
         *error = path + " exists and is not a socket";
         return false;
     }
-    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool live =
-        probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-    if (probe >= 0) close(probe);
+    const kqbase::UniqueFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const bool live =
+        probe.valid() &&
+        connect(probe.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     if (live) {
         *error = "another program listens on " + path;
         return false;
@@ -61,49 +63,43 @@ std::unique_ptr<ControlServer> ControlServer::listen(const std::string& requeste
         return nullptr;
     }
     memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
+    kqbase::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid()) {
         *error = std::string("socket: ") + strerror(errno);
         return nullptr;
     }
-    if (!clearStale(path, addr, error)) {
-        close(fd);
-        return nullptr;
-    }
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+    if (!clearStale(path, addr, error)) return nullptr;
+    if (bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd.get(), 8) != 0) {
         *error = path + ": " + strerror(errno);
-        close(fd);
         return nullptr;
     }
-    std::unique_ptr<ControlServer> server(new ControlServer(path, fd, loop, actions));
+    const int listening = fd.get();
+    std::unique_ptr<ControlServer> server(new ControlServer(path, std::move(fd), loop, actions));
     ControlServer* self = server.get();
-    loop.watch(fd, [self] { self->onAccept(); });
+    loop.watch(listening, [self] { self->onAccept(); });
     return server;
 }
 
-ControlServer::ControlServer(std::string path, int fd, EventLoop& loop,
+ControlServer::ControlServer(std::string path, kqbase::UniqueFd fd, EventLoop& loop,
                              const ControlActions& actions)
-    : path_(std::move(path)), listenFd_(fd), loop_(loop), actions_(actions) {}
+    : path_(std::move(path)), listenFd_(std::move(fd)), loop_(loop), actions_(actions) {}
 
 ControlServer::~ControlServer() {
-    loop_.unwatch(listenFd_);
+    loop_.unwatch(listenFd_.get());
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& c : clients_) {
-        loop_.unwatch(c.first);
-        close(c.first);
-    }
+    for (auto& c : clients_) loop_.unwatch(c.first);
     clients_.clear();
-    close(listenFd_);
     unlink(path_.c_str());
 }
 
 void ControlServer::onAccept() {
     for (;;) {
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        int fd = accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            clients_[fd];
+            clients_[fd].socket.reset(fd);
         }
         loop_.watch(fd, [this, fd] { onClientReadable(fd); });
     }
@@ -122,8 +118,8 @@ void ControlServer::onClientReadable(int fd) {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = clients_.find(fd);
         if (it == clients_.end()) return;
-        it->second.append(buf, static_cast<size_t>(n));
-        pending.swap(it->second);
+        it->second.pending.append(buf, static_cast<size_t>(n));
+        pending.swap(it->second.pending);
     }
     size_t start = 0;
     for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
@@ -141,7 +137,7 @@ void ControlServer::onClientReadable(int fd) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = clients_.find(fd);
-    if (it != clients_.end()) it->second = std::move(pending);
+    if (it != clients_.end()) it->second.pending = std::move(pending);
 }
 
 void ControlServer::sendTo(int fd, const std::string& line) {
@@ -160,7 +156,7 @@ void ControlServer::broadcast(const std::string& line) {
 void ControlServer::drop(int fd) {
     loop_.unwatch(fd);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (clients_.erase(fd)) close(fd);
+    clients_.erase(fd);
 }
 
 }  // namespace ksim::app

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/ControlActions.h"
+#include "base/UniqueFd.h"
 #include "core/EventLoop.h"
 
 namespace ksim::app {
@@ -27,7 +28,8 @@ class ControlServer {
     const std::string& path() const { return path_; }
 
   private:
-    ControlServer(std::string path, int fd, EventLoop& loop, const ControlActions& actions);
+    ControlServer(std::string path, kqbase::UniqueFd fd, EventLoop& loop,
+                  const ControlActions& actions);
     void onAccept();
     void onClientReadable(int fd);
     // Caller holds mutex_, so lines from several threads never interleave.
@@ -35,11 +37,15 @@ class ControlServer {
     void drop(int fd);
 
     const std::string path_;
-    const int listenFd_;
+    const kqbase::UniqueFd listenFd_;
     EventLoop& loop_;
     const ControlActions& actions_;
     std::mutex mutex_;
-    std::map<int, std::string> clients_;  // descriptor -> bytes of an unfinished line
+    struct Client {
+        kqbase::UniqueFd socket;
+        std::string pending;  // bytes of an unfinished line
+    };
+    std::map<int, Client> clients_;  // by descriptor
 };
 
 }  // namespace ksim::app

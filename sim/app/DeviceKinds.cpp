@@ -5,7 +5,7 @@
 #include "board/UsbBoard.h"
 #include "board/mechanism/Mechanisms.h"
 #ifdef KSIM_WITH_PRINTER
-#include "printer/PrinterOptions.h"
+#include "app/PrinterOptions.h"
 #endif
 
 namespace ksim::app {
@@ -174,8 +174,8 @@ const std::vector<OptionKind>& optionKinds() {
          "compared: a pseudo-terminal always reports 8 bits.",
          Phase::Device, addSerialBoard},
 #ifdef KSIM_WITH_PRINTER
-        {"printer", "SETTINGS", printer::kPrinterHelp, Phase::Device, printer::addUsbPrinter},
-        {"cards", "DIR", printer::kCardsHelp, Phase::Setting, printer::setCardsDir},
+        {"printer", "SETTINGS", kPrinterHelp, Phase::Device, addUsbPrinter},
+        {"cards", "DIR", kCardsHelp, Phase::Setting, setCardsDir},
 #endif
         {"reply", "[BOARD:]CODE=STATE[:HEX][@MS]",
          "canned answer of a command: code and state in hex, data in hex, mechanical time in "

@@ -10,14 +10,12 @@
 
 namespace ksim {
 
-EventLoop::EventLoop() {
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0) throw std::runtime_error("eventfd failed");
+EventLoop::EventLoop() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (!wakeFd_.valid()) throw std::runtime_error("eventfd failed");
 }
 
 EventLoop::~EventLoop() {
     stop();
-    close(wakeFd_);
 }
 
 void EventLoop::start() {
@@ -38,7 +36,7 @@ void EventLoop::stop() {
 
 void EventLoop::wake() {
     uint64_t one = 1;
-    ssize_t n = write(wakeFd_, &one, sizeof one);
+    ssize_t n = write(wakeFd_.get(), &one, sizeof one);
     (void)n;  // a full counter already means "wake up"
 }
 
@@ -91,7 +89,7 @@ void EventLoop::run() {
     for (;;) {
         int timeoutMs = -1;
         fds.clear();
-        fds.push_back({wakeFd_, POLLIN, 0});
+        fds.push_back({wakeFd_.get(), POLLIN, 0});
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) return;
@@ -106,7 +104,7 @@ void EventLoop::run() {
         if (n < 0 && errno != EINTR) return;
         if (fds[0].revents & POLLIN) {
             uint64_t count;
-            ssize_t r = read(wakeFd_, &count, sizeof count);
+            ssize_t r = read(wakeFd_.get(), &count, sizeof count);
             (void)r;
         }
         for (size_t i = 1; n > 0 && i < fds.size(); ++i) {

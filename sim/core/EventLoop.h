@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/UniqueFd.h"
+
 namespace ksim {
 
 class EventLoop {
@@ -44,7 +46,7 @@ class EventLoop {
     void run();
     void wake();
 
-    int wakeFd_ = -1;
+    kqbase::UniqueFd wakeFd_;
     std::thread thread_;
     std::mutex mutex_;
     bool stopping_ = false;

@@ -25,28 +25,29 @@ std::string readLink(const std::string& path) {
 
 std::unique_ptr<PtyLine> PtyLine::open(const std::string& linkPath, std::string* error) {
     std::unique_ptr<PtyLine> line(new PtyLine);
-    line->master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (line->master_ < 0 || grantpt(line->master_) != 0 || unlockpt(line->master_) != 0) {
+    line->master_.reset(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    const int master = line->master_.get();
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         *error = std::string("cannot open a pseudo-terminal: ") + strerror(errno);
         return nullptr;
     }
     char name[128];
-    if (ptsname_r(line->master_, name, sizeof name) != 0) {
+    if (ptsname_r(master, name, sizeof name) != 0) {
         *error = std::string("ptsname: ") + strerror(errno);
         return nullptr;
     }
     line->slavePath_ = name;
-    line->slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (line->slave_ < 0) {
+    line->slave_.reset(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!line->slave_.valid()) {
         *error = line->slavePath_ + ": " + strerror(errno);
         return nullptr;
     }
     termios t{};
-    if (tcgetattr(line->slave_, &t) == 0) {
+    if (tcgetattr(line->slave_.get(), &t) == 0) {
         cfmakeraw(&t);
         cfsetispeed(&t, B115200);
         cfsetospeed(&t, B115200);
-        tcsetattr(line->slave_, TCSANOW, &t);
+        tcsetattr(line->slave_.get(), TCSANOW, &t);
     }
 
     std::string existing = readLink(linkPath);
@@ -65,19 +66,17 @@ std::unique_ptr<PtyLine> PtyLine::open(const std::string& linkPath, std::string*
 
 PtyLine::~PtyLine() {
     if (!linkPath_.empty() && readLink(linkPath_) == slavePath_) unlink(linkPath_.c_str());
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
 }
 
 std::optional<LineSetting> PtyLine::hostSetting() const {
     termios t{};
-    if (tcgetattr(slave_, &t) != 0) return std::nullopt;
+    if (tcgetattr(slave_.get(), &t) != 0) return std::nullopt;
     return lineSettingOf(t);
 }
 
 std::string PtyLine::settings() const {
     termios t{};
-    if (tcgetattr(slave_, &t) != 0) return "unknown";
+    if (tcgetattr(slave_.get(), &t) != 0) return "unknown";
     std::string text = describe(lineSettingOf(t));
     if (t.c_lflag & (ICANON | ECHO)) text += " cooked";
     return text;

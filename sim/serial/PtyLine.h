@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/UniqueFd.h"
 #include "serial/LineSetting.h"
 
 namespace ksim::serial {
@@ -20,7 +21,7 @@ class PtyLine {
     PtyLine(const PtyLine&) = delete;
     PtyLine& operator=(const PtyLine&) = delete;
 
-    int masterFd() const { return master_; }
+    int masterFd() const { return master_.get(); }
     const std::string& slavePath() const { return slavePath_; }
     const std::string& linkPath() const { return linkPath_; }
     // "115200 8N1" as the driver last set the line.
@@ -31,8 +32,8 @@ class PtyLine {
   private:
     PtyLine() = default;
 
-    int master_ = -1;
-    int slave_ = -1;
+    kqbase::UniqueFd master_;  // closed after the slave end
+    kqbase::UniqueFd slave_;
     std::string slavePath_;
     std::string linkPath_;
 };

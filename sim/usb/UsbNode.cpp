@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "usb/Descriptors.h"
 #include "usb/TransferRules.h"
@@ -62,7 +63,6 @@ UsbNode::~UsbNode() {
         g_object_unref(handler_);
     }
     urbs_.clear();
-    if (fifoFd_ >= 0) close(fifoFd_);
 }
 
 bool UsbNode::attach(UMockdevTestbed* testbed, std::string* error) {
@@ -86,33 +86,32 @@ bool UsbNode::installFifo(const std::string& rootDir, std::string* error) {
         *error = path + ": mkfifo: " + strerror(errno);
         return false;
     }
-    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    kqbase::UniqueFd fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
         *error = path + ": " + strerror(errno);
         return false;
     }
     // One page: a single byte then fills the pipe, so it is not writable.
-    if (fcntl(fd, F_SETPIPE_SZ, 4096) < 0) {
+    if (fcntl(fd.get(), F_SETPIPE_SZ, 4096) < 0) {
         *error = path + ": cannot shrink the FIFO: " + strerror(errno);
-        close(fd);
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    fifoFd_ = fd;
+    fifoFd_ = std::move(fd);
     fifoHoldsByte_ = false;
     updateReadinessLocked();
     return true;
 }
 
 void UsbNode::updateReadinessLocked() {
-    if (fifoFd_ < 0) return;
+    if (!fifoFd_.valid()) return;
     bool ready = std::any_of(urbs_.begin(), urbs_.end(), [](const auto& u) { return u->done; });
     if (ready && fifoHoldsByte_) {
         char c;
-        if (read(fifoFd_, &c, 1) == 1) fifoHoldsByte_ = false;
+        if (read(fifoFd_.get(), &c, 1) == 1) fifoHoldsByte_ = false;
     } else if (!ready && !fifoHoldsByte_) {
         char c = 0;
-        if (write(fifoFd_, &c, 1) == 1) fifoHoldsByte_ = true;
+        if (write(fifoFd_.get(), &c, 1) == 1) fifoHoldsByte_ = true;
     }
 }
 

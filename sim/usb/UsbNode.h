@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueFd.h"
 #include "usb/UsbPersonality.h"
 
 namespace ksim::usb {
@@ -76,7 +77,7 @@ class UsbNode {
 
     std::mutex mutex_;
     bool connected_ = true;
-    int fifoFd_ = -1;
+    kqbase::UniqueFd fifoFd_;
     bool fifoHoldsByte_ = false;
     std::list<std::unique_ptr<Urb>> urbs_;
     std::map<uint8_t, std::deque<std::vector<uint8_t>>> toHost_;

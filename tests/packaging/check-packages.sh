@@ -187,14 +187,14 @@ echo "== host program against kiosk-devices-dev"
 pcflags=$(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root$lib/pkgconfig \
   pkg-config --cflags --libs devsdk kqCR80Printer)
 # cardpaint's Requires (Magick++) is a system package: its own paths stay outside the root.
-cc -o "$scratch/host-pc" "$here/host.c" $pcflags -L"$root$lib" -lcardpaint ||
+cc -o "$scratch/host-pc" "$here/PackageHost.c" $pcflags -L"$root$lib" -lcardpaint ||
   fail "host program does not build with pkg-config"
 mkdir -p "$scratch/cmake-host"
 cat >"$scratch/cmake-host/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.16)
 project(host C)
 find_package(KioskDevices $version REQUIRED)
-add_executable(host $here/host.c)
+add_executable(host $here/PackageHost.c)
 target_link_libraries(host PRIVATE KioskDevices::devsdk KioskDevices::kqCR80Printer KioskDevices::cardpaint)
 CMAKE
 if cmake -S "$scratch/cmake-host" -B "$scratch/cmake-host/build" -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null &&

@@ -73,7 +73,7 @@ TEST(ReadBufferFromSerial, WaitsForTheWholeCountWithinTheTimeout) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadBufferFromSerial(fd, buf, 2, 100), -1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-    CloseSerial(fd);
+    close(fd);
 }
 
 TEST(SerialPortExchange, JunkBeforeTheReplyIsSkipped) {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "connection/BaseDevice.h"
+#include "connection/KQUSBDevice.h"
 #include "core/Process.h"
 #include "core/Registry.h"
 #include "core/ResultJson.h"
-#include "link/BaseDevice.h"
-#include "link/KQUSBDevice.h"
 #include "mechanism/kqDev.h"
 
 namespace devconsole_test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link/BaseDevice.h"
+#include "connection/BaseDevice.h"
 #include "mechanism/BoardLink.h"
 #include "mechanism/DeviceInfo.h"
 #include "mechanism/kqDevMid00.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "api/LibDev.h"
+#include "connection/BaseDevice.h"
 #include "core/Events.h"
-#include "core/LibDev.h"
-#include "link/BaseDevice.h"
 
 class kqDev;
 

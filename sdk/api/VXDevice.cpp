@@ -1,4 +1,4 @@
-#include "core/VXDevice.h"
+#include "api/VXDevice.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "link/COMDevice.h"
+#include "connection/COMDevice.h"
 
 #include <cstdio>
 #include <string>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/VXDevice.h"
+#include "api/VXDevice.h"
 #include "mechanism/kqDev.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "printer/PrinterOptions.h"
+#include "app/PrinterOptions.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,9 @@
 
 #include "printer/UsbPrinter.h"
 
-namespace ksim::printer {
+namespace ksim::app {
+
+using printer::UsbPrinter;
 
 const char kPrinterHelp[] =
     "add a rewritable card printer on USB 0483:5760. SETTINGS: IDENTITY[,fw=TEXT][,params=HEX]"
@@ -55,14 +57,14 @@ UsbPrinter* printerOf(const Json::Value& req, std::string& error) {
     return printers()[index];
 }
 
-void registerActions(app::SimContext& ctx) {
+void registerActions(SimContext& ctx) {
     ctx.actions.add("printer_fault",
                     "{\"action\":\"printer_fault\",\"printer\":0,\"kind\":\"nak\",\"count\":1,"
                     "\"cmd\":\"0x57\"}: arm a printer fault",
                     [](const Json::Value& req, Json::Value&, std::string& error) {
                         UsbPrinter* p = printerOf(req, error);
                         if (!p) return false;
-                        auto fault = parsePrinterFault(req, &error);
+                        auto fault = printer::parsePrinterFault(req, &error);
                         if (!fault) return false;
                         p->addFault(*fault);
                         return true;
@@ -123,7 +125,7 @@ void registerActions(app::SimContext& ctx) {
 
 }  // namespace
 
-bool setCardsDir(const std::string& dir, app::SimContext& ctx, std::string* error) {
+bool setCardsDir(const std::string& dir, SimContext& ctx, std::string* error) {
     struct stat st {};
     if (dir.empty() || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         *error = "not a folder";
@@ -133,8 +135,8 @@ bool setCardsDir(const std::string& dir, app::SimContext& ctx, std::string* erro
     return true;
 }
 
-bool addUsbPrinter(const std::string& text, app::SimContext& ctx, std::string* error) {
-    auto config = parsePrinterConfig(text, error);
+bool addUsbPrinter(const std::string& text, SimContext& ctx, std::string* error) {
+    auto config = printer::parsePrinterConfig(text, error);
     if (!config) return false;
     if (printers().empty()) registerActions(ctx);
     const auto cards = ctx.settings.find("cards");
@@ -149,4 +151,4 @@ bool addUsbPrinter(const std::string& text, app::SimContext& ctx, std::string* e
     return true;
 }
 
-}  // namespace ksim::printer
+}  // namespace ksim::app

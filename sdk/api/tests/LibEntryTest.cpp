@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/LibDev.h"
-#include "core/VXDevice.h"
+#include "SdkHost.h"
+#include "api/LibDev.h"
+#include "api/VXDevice.h"
 #include "devsdk.h"
 
 namespace {
@@ -83,6 +84,20 @@ TEST(LibEntryTest, SdkMethodsAreRegisteredInOrder) {
                  R"({"data":["add_filter_dev","clean_dev","close_dev","get_dev_info",)"
                  R"("get_dev_state","get_part_list","heart_beat","open_dev","poweroff_dev",)"
                  R"("send_to_parts"],"msg":"成功","result":0})");
+}
+
+// The host's own documents read as the SDK's: same key order, raw UTF-8, the
+// table message alone, and no "msg" for a code the table lacks.
+TEST(LibEntryTest, HostResultDocumentsFollowTheCodeTable) {
+    const struct {
+        int code;
+        const char* document;
+    } cases[] = {
+        {0, R"({"msg":"成功","result":0})"},
+        {4336, R"({"msg":"超出了最大值","result":4336})"},
+        {-7, R"({"result":-7})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(devsdk::resultDocument(c.code), c.document) << c.code;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "core/Events.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "core/Events.h"
 
 namespace {
 

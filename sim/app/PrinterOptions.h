@@ -6,12 +6,12 @@
 
 #include "app/SimContext.h"
 
-namespace ksim::printer {
+namespace ksim::app {
 
-bool addUsbPrinter(const std::string& text, app::SimContext& ctx, std::string* error);
-bool setCardsDir(const std::string& dir, app::SimContext& ctx, std::string* error);
+bool addUsbPrinter(const std::string& text, SimContext& ctx, std::string* error);
+bool setCardsDir(const std::string& dir, SimContext& ctx, std::string* error);
 
 extern const char kPrinterHelp[];
 extern const char kCardsHelp[];
 
-}  // namespace ksim::printer
+}  // namespace ksim::app

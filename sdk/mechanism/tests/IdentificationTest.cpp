@@ -1,11 +1,10 @@
-#include "mechanism/Identification.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "FakeBoard.h"
 #include "mechanism/DeviceInfo.h"
+#include "mechanism/Identification.h"
 #include "mechanism/InfoBlock.h"
 #include "mechanism/kqDevMid00.h"
 

@@ -1,4 +1,4 @@
-#include "link/BaseDevice.h"
+#include "connection/BaseDevice.h"
 
 #include "core/ResultJson.h"
 

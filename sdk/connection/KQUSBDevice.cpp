@@ -1,4 +1,4 @@
-#include "link/KQUSBDevice.h"
+#include "connection/KQUSBDevice.h"
 
 #include <cstdio>
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "FakeBoard.h"
-#include "core/VXDevice.h"
-#include "link/COMDevice.h"
-#include "link/KQUSBDevice.h"
+#include "api/VXDevice.h"
+#include "connection/COMDevice.h"
+#include "connection/KQUSBDevice.h"
 #include "mechanism/kqDev09.h"
 #include "mechanism/kqDev88.h"
 

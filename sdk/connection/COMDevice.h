@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "link/BaseDevice.h"
-#include "link/KQUSBDevice.h"
+#include "connection/BaseDevice.h"
+#include "connection/KQUSBDevice.h"
 
 class COMDevice : public BaseDevice {
   public:

@@ -1,13 +1,13 @@
-#include "core/LibDev.h"
+#include "api/LibDev.h"
 
 #include <cstdio>
 #include <memory>
 
+#include "api/VXDevice.h"
 #include "core/Process.h"
 #include "core/ResultCodes.h"
 #include "core/ResultJson.h"
 #include "core/ServiceLog.h"
-#include "core/VXDevice.h"
 #include "devsdk.h"
 
 char lib_dev::lib_name[lib_dev::kLibNameCapacity] = {};

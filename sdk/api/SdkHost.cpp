@@ -1,0 +1,32 @@
+#include "SdkHost.h"
+
+#include <json/json.h>
+
+#include "api/LibDev.h"
+#include "core/Process.h"
+#include "core/ResultJson.h"
+
+namespace devsdk {
+
+void startProcess() {
+    initialization();
+}
+
+int defaultPort() {
+    return lib_dev::url_port;
+}
+
+const std::vector<std::string>& methodNames() {
+    return lib_dev::vector_funcs();
+}
+
+std::string resultDocument(int code) {
+    Json::Value document(Json::objectValue);
+    document["result"] = code;
+    const auto& table = BaseCode();
+    const auto message = table.find(code);
+    if (message != table.end()) document["msg"] = message->second;
+    return json2string(document);
+}
+
+}  // namespace devsdk

@@ -1,0 +1,20 @@
+// What a program with the SDK objects compiled in (devhttpd, devconsole) uses
+// beside the C entry points of devsdk.h. libdevsdk.so does not export these.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace devsdk {
+
+// Records where the program runs and opens the service log; once, before lib_init_sdk.
+void startProcess();
+// The port the SDK publishes its methods on unless the settings choose another.
+int defaultPort();
+// The SDK object's callable methods, in registration order.
+const std::vector<std::string>& methodNames();
+// The compact result document of code: {"msg":<its message in the code table>,"result":code},
+// without "msg" when the table has no such code.
+std::string resultDocument(int code);
+
+}  // namespace devsdk
