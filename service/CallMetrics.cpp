@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "MetricsText.h"
+#include "SdkHost.h"
 
 namespace {
 
@@ -29,20 +30,24 @@ CallMetrics::CallMetrics(const std::vector<std::string>& methods) {
 }
 
 std::string_view CallMetrics::MethodOf(const std::string& argsJson) const {
-    thread_local std::unique_ptr<Json::CharReader> reader(
-        Json::CharReaderBuilder().newCharReader());
-    Json::Value args;
-    try {
-        if (!reader->parse(argsJson.data(), argsJson.data() + argsJson.size(), &args, nullptr) ||
-            !args.isObject()) {
+    std::string name;
+    if (!devsdk::plainMethodName(argsJson.c_str(), name)) {
+        thread_local std::unique_ptr<Json::CharReader> reader(
+            Json::CharReaderBuilder().newCharReader());
+        Json::Value args;
+        try {
+            if (!reader->parse(argsJson.data(), argsJson.data() + argsJson.size(), &args,
+                               nullptr) ||
+                !args.isObject()) {
+                return kOther;
+            }
+        } catch (const std::exception&) {
             return kOther;
         }
-    } catch (const std::exception&) {
-        return kOther;
+        const Json::Value& funccode = args["funccode"];
+        if (!funccode.isString()) return kOther;
+        name = funccode.asString();
     }
-    const Json::Value& funccode = args["funccode"];
-    if (!funccode.isString()) return kOther;
-    const std::string name = funccode.asString();
     for (const auto& histogram : mHistograms) {
         if (histogram->method == name) return histogram->method;
     }

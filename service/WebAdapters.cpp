@@ -43,7 +43,10 @@ bool AllDigits(std::string_view text) {
 
 // The status code of a status line "HTTP/1.x NNN …"; 0 for any other line.
 int StatusCode(std::string_view line) {
-    if (line.size() < 12 || line.compare(0, 7, "HTTP/1.") != 0 || line[8] != ' ') return 0;
+    if (line.size() < 12 || line.compare(0, 7, "HTTP/1.") != 0 || line[7] < '0' || line[7] > '9' ||
+        line[8] != ' ') {
+        return 0;
+    }
     if (line.size() > 12 && line[12] != ' ') return 0;
     const std::string_view code = line.substr(9, 3);
     return AllDigits(code) ? (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0') : 0;

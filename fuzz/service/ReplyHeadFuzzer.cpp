@@ -1,8 +1,8 @@
 // Replies of any content, sent by a handler in pieces of any size, as the engine
 // reads their heads for the status code and for keep-alive: the pieces reach the
 // client unchanged, the cut does not change what is read from the head, a
-// well-formed status line gives its code, and a reply kept alive has a head that
-// delimits its body and does not ask to close.
+// well-formed status line gives its code and any other none, and a reply kept
+// alive has a head that delimits its body and does not ask to close.
 #include <strings.h>
 
 #include <algorithm>
@@ -68,12 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t headEnd = reply.find("\r\n\r\n");
     const bool headRead = headEnd != std::string::npos && headEnd + 4 <= kInspectedHead;
     if (!headRead || reply.compare(0, 5, "HTTP/") != 0) check(whole.status == 0);
+    // A status line is "HTTP/1.x NNN", alone or followed by a space and a reason.
     const std::string statusLine = reply.substr(0, reply.find("\r\n"));
-    if (headRead && statusLine.size() >= 12 && statusLine.compare(0, 5, "HTTP/") == 0 &&
-        IsDigit(statusLine[9]) && IsDigit(statusLine[10]) && IsDigit(statusLine[11]) &&
-        (statusLine.size() == 12 || statusLine[12] == ' ')) {
-        check(whole.status == std::stoi(statusLine.substr(9, 3)));
-    }
+    const bool wellFormed = statusLine.size() >= 12 && statusLine.compare(0, 7, "HTTP/1.") == 0 &&
+                            IsDigit(statusLine[7]) && statusLine[8] == ' ' &&
+                            IsDigit(statusLine[9]) && IsDigit(statusLine[10]) &&
+                            IsDigit(statusLine[11]) &&
+                            (statusLine.size() == 12 || statusLine[12] == ' ');
+    if (headRead) check(whole.status == (wellFormed ? std::stoi(statusLine.substr(9, 3)) : 0));
 
     if (whole.keepAlive) {
         check(whole.status != 0);

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include "api/LibDev.h"
+#include "core/PlainFunccode.h"
 #include "core/Process.h"
 #include "core/ResultJson.h"
 
@@ -27,6 +28,10 @@ std::string resultDocument(int code) {
     const auto message = table.find(code);
     if (message != table.end()) document["msg"] = message->second;
     return json2string(document);
+}
+
+bool plainMethodName(const char* argsJson, std::string& name) {
+    return plainFunccode(argsJson, name);
 }
 
 }  // namespace devsdk

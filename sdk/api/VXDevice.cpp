@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "core/PlainFunccode.h"
 #include "core/Process.h"
 #include "core/ResultCodes.h"
 #include "core/ResultJson.h"
@@ -75,25 +77,6 @@ bool textMember(const Json::Value& doc, const char* key, std::string& text) {
     return true;
 }
 
-// The funccode of a document that holds nothing but it, as polling clients
-// send it: {"funccode":"name"} with a plain name. Such a text parses to that
-// one member, so the parse is skipped; any other text goes to the reader.
-bool plainFunccode(const char* argsJson, std::string& funccode) {
-    static const char kStart[] = "{\"funccode\":\"";
-    constexpr size_t kStartLength = sizeof(kStart) - 1;
-    if (std::strncmp(argsJson, kStart, kStartLength) != 0) return false;
-    const char* name = argsJson + kStartLength;
-    const char* end = name;
-    const auto plain = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_';
-    };
-    while (plain(*end)) ++end;
-    if (end == name || std::strcmp(end, "\"}") != 0) return false;
-    funccode.assign(name, end);
-    return true;
-}
-
 }  // namespace
 
 VXDevice::VXDevice() {
@@ -110,7 +93,7 @@ int VXDevice::call_method(const char* argsJson, char* out, bool /*flag*/) {
         writeLog(std::string("call_method") + " argsJson" + (argsJson ? argsJson : ""));
     }
     std::string funccode;
-    if (argsJson == nullptr || !plainFunccode(argsJson, funccode)) {
+    if (!plainFunccode(argsJson, funccode)) {
         Json::Value args;
         if (convertString2json(argsJson, args) != 0) {
             return result_json_code(kInvalidData, out, "");
@@ -263,7 +246,8 @@ int VXDevice::get_part_list(const char* argsJson, char* out) {
 int VXDevice::add_filter_dev(const char* argsJson, char*) {
     Json::Value args;
     if (convertString2json(argsJson, args) != 0 || !args.isObject()) return 0;
-    const Json::Value& names = args["FilterLst"];
+    // Read through a const view: a missing member is not added to the document.
+    const Json::Value& names = std::as_const(args)["FilterLst"];
     if (!names.isArray()) return 0;
     for (const Json::Value& name : names) {
         if (name.isConvertibleTo(Json::stringValue)) add_filter(name.asString().c_str());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/PlainFunccode.h"
 #include "core/ServiceLog.h"
 
 char _cAppPath[kPathCapacity] = {};
@@ -63,6 +64,12 @@ void initialization() {
 
 int convertString2json(const char* text, Json::Value& value) {
     if (text == nullptr) return -1;
+    std::string funccode;
+    if (plainFunccode(text, funccode)) {
+        value = Json::Value(Json::objectValue);
+        value["funccode"] = std::move(funccode);
+        return 0;
+    }
     // One reader of default settings per thread: building one costs more
     // than parsing a typical argument document.
     thread_local std::unique_ptr<Json::CharReader> reader(

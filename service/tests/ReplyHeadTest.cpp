@@ -33,6 +33,7 @@ const HeadCase kHeads[] = {
     {"negative_status", "HTTP/1.1 -7 X\r\nContent-Length: 0\r\n\r\n", 0, false},
     {"overlong_status", "HTTP/1.1 99999999999 X\r\nContent-Length: 0\r\n\r\n", 0, false},
     {"other_protocol", "HTTP/2 200 OK\r\nContent-Length: 0\r\n\r\n", 0, false},
+    {"no_minor_version", "HTTP/1. 1200 OK\r\nContent-Length: 0\r\n\r\n", 0, false},
     {"not_a_status_line", "hello\r\nContent-Length: 0\r\n\r\n", 0, false},
 };
 

@@ -16,5 +16,8 @@ const std::vector<std::string>& methodNames();
 // The compact result document of code: {"msg":<its message in the code table>,"result":code},
 // without "msg" when the table has no such code.
 std::string resultDocument(int code);
+// The method a plain polling document names ({"funccode":"name"} and nothing
+// else); false for any other text, which only the JSON reader can read.
+bool plainMethodName(const char* argsJson, std::string& name);
 
 }  // namespace devsdk
