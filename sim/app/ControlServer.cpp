@@ -87,7 +87,7 @@ ControlServer::ControlServer(std::string path, int fd, EventLoop& loop,
 
 ControlServer::~ControlServer() {
     loop_.unwatch(listenFd_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     for (auto& c : clients_) {
         loop_.unwatch(c.first);
         close(c.first);
@@ -102,7 +102,7 @@ void ControlServer::onAccept() {
         int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            kqbase::MutexLock lock(mutex_);
             clients_[fd];
         }
         loop_.watch(fd, [this, fd] { onClientReadable(fd); });
@@ -119,7 +119,7 @@ void ControlServer::onClientReadable(int fd) {
     if (n < 0) return;
     std::string pending;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        kqbase::MutexLock lock(mutex_);
         auto it = clients_.find(fd);
         if (it == clients_.end()) return;
         it->second.append(buf, static_cast<size_t>(n));
@@ -131,7 +131,7 @@ void ControlServer::onClientReadable(int fd) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         std::string result = actions_.run(line);
-        std::lock_guard<std::mutex> lock(mutex_);
+        kqbase::MutexLock lock(mutex_);
         if (clients_.count(fd)) sendTo(fd, result);
     }
     pending.erase(0, start);
@@ -139,7 +139,7 @@ void ControlServer::onClientReadable(int fd) {
         drop(fd);
         return;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     auto it = clients_.find(fd);
     if (it != clients_.end()) it->second = std::move(pending);
 }
@@ -153,13 +153,13 @@ void ControlServer::sendTo(int fd, const std::string& line) {
 }
 
 void ControlServer::broadcast(const std::string& line) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& c : clients_) sendTo(c.first, line);  // mutex_ held, as sendTo needs
+    kqbase::MutexLock lock(mutex_);
+    for (auto& c : clients_) sendTo(c.first, line);
 }
 
 void ControlServer::drop(int fd) {
     loop_.unwatch(fd);
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     if (clients_.erase(fd)) close(fd);
 }
 

@@ -5,10 +5,10 @@
 // simulated devices.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "app/ControlActions.h"
+#include "base/Mutex.h"
 #include "core/EventLoop.h"
 
 namespace ksim::app {
@@ -30,16 +30,16 @@ class ControlServer {
     ControlServer(std::string path, int fd, EventLoop& loop, const ControlActions& actions);
     void onAccept();
     void onClientReadable(int fd);
-    // Caller holds mutex_, so lines from several threads never interleave.
-    void sendTo(int fd, const std::string& line);
+    // Under mutex_, so lines from several threads never interleave.
+    void sendTo(int fd, const std::string& line) REQUIRES(mutex_);
     void drop(int fd);
 
     const std::string path_;
     const int listenFd_;
     EventLoop& loop_;
     const ControlActions& actions_;
-    std::mutex mutex_;
-    std::map<int, std::string> clients_;  // descriptor -> bytes of an unfinished line
+    kqbase::Mutex mutex_;
+    std::map<int, std::string> clients_ GUARDED_BY(mutex_);  // descriptor -> unfinished line
 };
 
 }  // namespace ksim::app
