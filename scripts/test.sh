@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, warnings
-# fatal, and runs every test (tree build/test); then the fuzz targets (build/fuzz)
-# and the Debian packages (build/package). A sanitizer report fails the run.
+# fatal, and runs every test (tree build/test); then the clang tree (build/fuzz: the fuzz
+# targets, and the web layer and simulator under clang's thread-safety analysis) and the
+# Debian packages (build/package). A sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
@@ -50,7 +51,8 @@ for bench in "$build"/bin/*_bench; do
   esac
 done
 
-# Fuzz targets: a separate clang tree; each target runs for a few seconds.
+# The clang tree: the fuzz targets, each run for a few seconds, and the SDK, web layer and
+# simulator, whose lock annotations fail the build when a guarded member is used unlocked.
 fuzz=${KQ_FUZZ_BUILD_DIR:-build/fuzz}
 cmake --preset fuzz -B "$fuzz" "${launcher[@]}"
 cmake --build "$fuzz" -j"$(nproc)"

@@ -1,10 +1,10 @@
 #include "EventBroadcaster.h"
 
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "XWebServer.h"
+#include "base/Mutex.h"
 #include "devsdk.h"
 
 namespace {
@@ -15,18 +15,18 @@ constexpr size_t kEventDocumentBytes = 10240;
 // The broadcaster events go to, and the lock that keeps it alive while an
 // event is handed over. Events raised on different threads are queued in the
 // order they take the lock.
-std::mutex TargetLock;
-EventBroadcaster* Target = nullptr;
+kqbase::Mutex TargetLock;
+EventBroadcaster* Target GUARDED_BY(TargetLock) = nullptr;
 
 }  // namespace
 
 EventBroadcaster::EventBroadcaster(XWebServer& server) : mServer(server) {
-    std::lock_guard<std::mutex> guard(TargetLock);
+    kqbase::MutexLock guard(TargetLock);
     Target = this;
 }
 
 EventBroadcaster::~EventBroadcaster() {
-    std::lock_guard<std::mutex> guard(TargetLock);
+    kqbase::MutexLock guard(TargetLock);
     if (Target == this) Target = nullptr;
 }
 
@@ -40,7 +40,7 @@ int EventBroadcaster::Listener(char* eventJson) {
     // here may unwind into it. A document that cannot be queued is dropped.
     try {
         const std::string document(eventJson, strnlen(eventJson, kEventDocumentBytes));
-        std::lock_guard<std::mutex> guard(TargetLock);
+        kqbase::MutexLock guard(TargetLock);
         if (Target != nullptr) Target->mServer.SendWebSocketText(document);
     } catch (...) {
     }

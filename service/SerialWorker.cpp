@@ -14,7 +14,7 @@ SerialWorker::~SerialWorker() {
 }
 
 bool SerialWorker::Start() {
-    std::lock_guard<std::mutex> guard(mMutex);
+    kqbase::MutexLock guard(mMutex);
     if (mStarted) return true;
     mStopping = false;
     mStarted = StartThreadWithStack(mThread, kStackBytes, &SerialWorker::Main, this);
@@ -23,13 +23,13 @@ bool SerialWorker::Start() {
 
 std::deque<SerialWorker::Job> SerialWorker::Stop() {
     {
-        std::lock_guard<std::mutex> guard(mMutex);
+        kqbase::MutexLock guard(mMutex);
         if (!mStarted) return TakeJobs();
         mStopping = true;
     }
     mWake.notify_one();
     pthread_join(mThread, nullptr);
-    std::lock_guard<std::mutex> guard(mMutex);
+    kqbase::MutexLock guard(mMutex);
     mStarted = false;
     return TakeJobs();
 }
@@ -42,7 +42,7 @@ std::deque<SerialWorker::Job> SerialWorker::TakeJobs() {
 
 void SerialWorker::Post(Job job) {
     {
-        std::lock_guard<std::mutex> guard(mMutex);
+        kqbase::MutexLock guard(mMutex);
         mJobs.push_back(std::move(job));
     }
     mWake.notify_one();
@@ -54,9 +54,9 @@ void* SerialWorker::Main(void* self) {
 }
 
 void SerialWorker::Run() {
-    std::unique_lock<std::mutex> guard(mMutex);
+    kqbase::MutexLock guard(mMutex);
     for (;;) {
-        mWake.wait(guard, [this] { return mStopping || !mJobs.empty(); });
+        while (!mStopping && mJobs.empty()) mWake.wait(mMutex);
         if (mStopping) return;
         Job job = std::move(mJobs.front());
         mJobs.pop_front();

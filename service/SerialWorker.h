@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
+
+#include "base/Mutex.h"
 
 class SerialWorker {
   public:
@@ -29,14 +30,14 @@ class SerialWorker {
   private:
     static void* Main(void* self);
     void Run();
-    // Under mMutex.
-    std::deque<Job> TakeJobs();
+    std::deque<Job> TakeJobs() REQUIRES(mMutex);
 
-    std::mutex mMutex;
-    std::condition_variable mWake;
-    std::deque<Job> mJobs;
-    bool mStopping = false;
-    bool mStarted = false;
+    kqbase::Mutex mMutex;
+    std::condition_variable_any mWake;
+    std::deque<Job> mJobs GUARDED_BY(mMutex);
+    bool mStopping GUARDED_BY(mMutex) = false;
+    bool mStarted GUARDED_BY(mMutex) = false;
+    // Written by Start while not started, joined by Stop after it saw the thread started.
     pthread_t mThread{};
 };
 

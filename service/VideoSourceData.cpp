@@ -14,17 +14,17 @@ VideoSourceData::VideoSourceData(uint16_t jpegQuality) : mEncoder(jpegQuality, t
 }
 
 void VideoSourceData::OnStartImage() {
-    std::lock_guard<std::mutex> image(mImageLock);
+    kqbase::MutexLock image(mImageLock);
     mSourceRunning = true;
 }
 
 void VideoSourceData::OnStopImage() {
-    std::lock_guard<std::mutex> image(mImageLock);
+    kqbase::MutexLock image(mImageLock);
     mSourceRunning = false;
 }
 
 void VideoSourceData::OnNewImage(const XImage& picture) {
-    std::lock_guard<std::mutex> image(mImageLock);
+    kqbase::MutexLock image(mImageLock);
     XError result = XError::Success;
     if (mCameraImage && picture.CopyData(mCameraImage.get()) == XError::Success) {
         result = XError::Success;
@@ -39,15 +39,15 @@ void VideoSourceData::OnNewImage(const XImage& picture) {
 }
 
 void VideoSourceData::OnError(const std::string& errorMessage, bool /*fatal*/) {
-    std::lock_guard<std::mutex> image(mImageLock);
+    kqbase::MutexLock image(mImageLock);
     mSourceErrorText = errorMessage;
     mSourceError = true;
 }
 
 void VideoSourceData::EncodeCameraImage() {
-    std::lock_guard<std::mutex> image(mImageLock);
+    kqbase::MutexLock image(mImageLock);
     if (!mNewImage || !mCameraImage) return;
-    std::lock_guard<std::mutex> buffer(mBufferLock);
+    kqbase::MutexLock buffer(mBufferLock);
     if (mCameraImage->Format() == XPixelFormat::JPEG) {
         const uint32_t size = static_cast<uint32_t>(mCameraImage->Width());
         if (mJpegCapacity < size) {
@@ -76,32 +76,32 @@ void VideoSourceData::EncodeCameraImage() {
 }
 
 bool VideoSourceData::HasError() {
-    std::lock_guard<std::mutex> image(mImageLock);
+    kqbase::MutexLock image(mImageLock);
     return mLastError != XError::Success || mSourceError;
 }
 
 void VideoSourceData::ReplyError(IWebResponse& response) {
     std::string text;
     {
-        std::lock_guard<std::mutex> image(mImageLock);
+        kqbase::MutexLock image(mImageLock);
         text = mLastError != XError::Success ? mLastError.ToString() : mSourceErrorText;
     }
     response.SendError(500, "%s", text.c_str());
 }
 
 bool VideoSourceData::SourceRunning() {
-    std::lock_guard<std::mutex> image(mImageLock);
+    kqbase::MutexLock image(mImageLock);
     return mSourceRunning;
 }
 
 uint32_t VideoSourceData::JpegSize() {
-    std::lock_guard<std::mutex> buffer(mBufferLock);
+    kqbase::MutexLock buffer(mBufferLock);
     return mJpegSize;
 }
 
 bool VideoSourceData::SendJpeg(IWebResponse& response, const char* headBeforeLength,
                                const char* headAfterLength) {
-    std::lock_guard<std::mutex> buffer(mBufferLock);
+    kqbase::MutexLock buffer(mBufferLock);
     if (mJpegSize == 0) return false;
     response.Printf("%s%u%s", headBeforeLength, static_cast<unsigned>(mJpegSize), headAfterLength);
     response.Send(mJpegBuffer, mJpegSize);
@@ -109,7 +109,7 @@ bool VideoSourceData::SendJpeg(IWebResponse& response, const char* headBeforeLen
 }
 
 bool VideoSourceData::SendFrame(IWebResponse& response) {
-    std::lock_guard<std::mutex> buffer(mBufferLock);
+    kqbase::MutexLock buffer(mBufferLock);
     if (mJpegSize == 0) return false;
     if (response.ToSendDataLength() < 2 * static_cast<size_t>(mJpegSize)) {
         response.Printf("--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: %u\r\n\r\n",
@@ -120,11 +120,11 @@ bool VideoSourceData::SendFrame(IWebResponse& response) {
 }
 
 uint16_t VideoSourceData::JpegQuality() {
-    std::lock_guard<std::mutex> buffer(mBufferLock);
+    kqbase::MutexLock buffer(mBufferLock);
     return mEncoder.Quality();
 }
 
 void VideoSourceData::SetJpegQuality(uint16_t quality) {
-    std::lock_guard<std::mutex> buffer(mBufferLock);
+    kqbase::MutexLock buffer(mBufferLock);
     mEncoder.SetQuality(quality);
 }

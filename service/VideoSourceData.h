@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "IVideoSourceListener.h"
 #include "IWebRequestHandler.h"
 #include "XError.h"
 #include "XJpegEncoder.h"
+#include "base/Mutex.h"
 
 class VideoSourceData : public IVideoSourceListener {
   public:
@@ -46,16 +46,18 @@ class VideoSourceData : public IVideoSourceListener {
     void SetJpegQuality(uint16_t quality);
 
   private:
-    std::mutex mImageLock;
-    std::mutex mBufferLock;
-    bool mNewImage = false;
-    bool mSourceError = false;
-    std::string mSourceErrorText;
-    XError mLastError;
-    bool mSourceRunning = true;
-    uint8_t* mJpegBuffer = nullptr;  // malloc'd, as the JPEG library may replace it
-    uint32_t mJpegCapacity = 0;
-    uint32_t mJpegSize = 0;
-    std::unique_ptr<XImage> mCameraImage;
-    XJpegEncoder mEncoder;
+    // Taken before mBufferLock when both are needed.
+    kqbase::Mutex mImageLock;
+    kqbase::Mutex mBufferLock;
+    bool mNewImage GUARDED_BY(mImageLock) = false;
+    bool mSourceError GUARDED_BY(mImageLock) = false;
+    std::string mSourceErrorText GUARDED_BY(mImageLock);
+    XError mLastError GUARDED_BY(mImageLock);
+    bool mSourceRunning GUARDED_BY(mImageLock) = true;
+    // malloc'd, as the JPEG library may replace it
+    uint8_t* mJpegBuffer GUARDED_BY(mBufferLock) PT_GUARDED_BY(mBufferLock) = nullptr;
+    uint32_t mJpegCapacity GUARDED_BY(mBufferLock) = 0;
+    uint32_t mJpegSize GUARDED_BY(mBufferLock) = 0;
+    std::unique_ptr<XImage> mCameraImage GUARDED_BY(mImageLock);
+    XJpegEncoder mEncoder GUARDED_BY(mBufferLock);
 };

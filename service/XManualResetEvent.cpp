@@ -3,34 +3,34 @@
 #include <chrono>
 
 void XManualResetEvent::Signal() {
-    std::lock_guard<std::mutex> lock(mMutex);
+    kqbase::MutexLock lock(mMutex);
     mSignaled = true;
     ++mCounter;
     mCondition.notify_all();
 }
 
 void XManualResetEvent::Reset() {
-    std::lock_guard<std::mutex> lock(mMutex);
+    kqbase::MutexLock lock(mMutex);
     mSignaled = false;
 }
 
 void XManualResetEvent::Wait() {
-    std::unique_lock<std::mutex> lock(mMutex);
-    if (mSignaled) return;
+    kqbase::MutexLock lock(mMutex);
     const uint64_t counter = mCounter;
-    mCondition.wait(lock, [&] { return mSignaled || mCounter != counter; });
+    while (!mSignaled && mCounter == counter) mCondition.wait(mMutex);
 }
 
 bool XManualResetEvent::Wait(uint32_t msec) {
-    std::unique_lock<std::mutex> lock(mMutex);
-    if (mSignaled) return true;
+    kqbase::MutexLock lock(mMutex);
     const uint64_t counter = mCounter;
-    mCondition.wait_for(lock, std::chrono::milliseconds(msec),
-                        [&] { return mSignaled || mCounter != counter; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(msec);
+    while (!mSignaled && mCounter == counter) {
+        if (mCondition.wait_until(mMutex, deadline) == std::cv_status::timeout) break;
+    }
     return mSignaled || mCounter != counter;
 }
 
 bool XManualResetEvent::IsSignaled() {
-    std::lock_guard<std::mutex> lock(mMutex);
+    kqbase::MutexLock lock(mMutex);
     return mSignaled;
 }

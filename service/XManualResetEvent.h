@@ -5,7 +5,8 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
+
+#include "base/Mutex.h"
 
 class XManualResetEvent {
   public:
@@ -21,8 +22,8 @@ class XManualResetEvent {
     bool IsSignaled();
 
   private:
-    std::mutex mMutex;
-    std::condition_variable mCondition;
-    bool mSignaled = false;
-    uint64_t mCounter = 0;
+    kqbase::Mutex mMutex;
+    std::condition_variable_any mCondition;
+    bool mSignaled GUARDED_BY(mMutex) = false;
+    uint64_t mCounter GUARDED_BY(mMutex) = 0;
 };

@@ -1,13 +1,12 @@
 #include "XWebServer.h"
 
 #include <fstream>
-#include <mutex>
 
 #include "UsersFile.h"
 #include "WebAuthentication.h"
 #include "XWebServerData.h"
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = kqbase::MutexLock;
 
 XWebServer::XWebServer(const std::string& documentRoot, uint16_t port)
     : mData(std::make_unique<XWebServerData>(documentRoot, port)) {}

@@ -10,7 +10,7 @@ XWebServerData::~XWebServerData() {
 }
 
 bool XWebServerData::FindUser(const std::string& name, WebUser& user) const {
-    std::lock_guard<std::recursive_mutex> guard(dataLock);
+    kqbase::MutexLock guard(dataLock);
     auto it = users.find(name);
     if (it == users.end()) return false;
     user = it->second;
@@ -18,12 +18,15 @@ bool XWebServerData::FindUser(const std::string& name, WebUser& user) const {
 }
 
 bool XWebServerData::Start() {
-    std::lock_guard<std::recursive_mutex> startStop(mStartStopLock);
-    if (mEngine) return true;
+    kqbase::MutexLock startStop(mStartStopLock);
+    {
+        kqbase::MutexLock guard(mEngineLock);
+        if (mEngine) return true;
+    }
     EngineConfig config;
     uint16_t listening = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(dataLock);
+        kqbase::MutexLock guard(dataLock);
         config.documentRoot = documentRoot;
         config.domain = authDomain;
         config.method = authMethod;
@@ -39,27 +42,27 @@ bool XWebServerData::Start() {
     access.Clear();
     auto engine = std::make_unique<WebEngine>(std::move(config));
     if (!engine->Start(listening)) return false;
-    std::lock_guard<std::mutex> guard(mEngineLock);
+    kqbase::MutexLock guard(mEngineLock);
     mEngine = std::move(engine);
     return true;
 }
 
 void XWebServerData::Stop() {
-    std::lock_guard<std::recursive_mutex> startStop(mStartStopLock);
+    kqbase::MutexLock startStop(mStartStopLock);
     std::unique_ptr<WebEngine> engine;
     {
-        std::lock_guard<std::mutex> guard(mEngineLock);
+        kqbase::MutexLock guard(mEngineLock);
         engine = std::move(mEngine);
     }
     if (engine) engine->Stop();
 }
 
 void XWebServerData::SendWebSocketText(std::string text) {
-    std::lock_guard<std::mutex> guard(mEngineLock);
+    kqbase::MutexLock guard(mEngineLock);
     if (mEngine) mEngine->SendWebSocketText(std::move(text));
 }
 
 uint16_t XWebServerData::BoundPort() {
-    std::lock_guard<std::mutex> guard(mEngineLock);
+    kqbase::MutexLock guard(mEngineLock);
     return mEngine ? mEngine->BoundPort() : 0;
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "AccessStamp.h"
@@ -14,6 +13,7 @@
 #include "RequestPolicy.h"
 #include "WebAuthentication.h"
 #include "WebLimits.h"
+#include "base/Mutex.h"
 
 class WebEngine;
 
@@ -22,29 +22,31 @@ class XWebServerData {
     XWebServerData(const std::string& root, uint16_t listenPort);
     ~XWebServerData();
 
-    bool Start();
+    bool Start() EXCLUDES(dataLock);
     void Stop();
-    bool FindUser(const std::string& name, WebUser& user) const;
+    bool FindUser(const std::string& name, WebUser& user) const EXCLUDES(dataLock);
     void SendWebSocketText(std::string text);
     // The engine's listening port; 0 while stopped.
     uint16_t BoundPort();
 
-    mutable std::recursive_mutex dataLock;
-    std::string documentRoot;
-    std::string authDomain = "lumorax";
-    Authentication authMethod = Authentication::Digest;
-    uint16_t port;
-    WebLimits limits;
-    std::string bindAddress;
-    RequestPolicy policy;
-    RequestMetrics* metrics = nullptr;
+    // The configuration, set from any thread; the engine takes a copy when it starts.
+    mutable kqbase::Mutex dataLock;
+    std::string documentRoot GUARDED_BY(dataLock);
+    std::string authDomain GUARDED_BY(dataLock) = "lumorax";
+    Authentication authMethod GUARDED_BY(dataLock) = Authentication::Digest;
+    uint16_t port GUARDED_BY(dataLock);
+    WebLimits limits GUARDED_BY(dataLock);
+    std::string bindAddress GUARDED_BY(dataLock);
+    RequestPolicy policy GUARDED_BY(dataLock);
+    RequestMetrics* metrics GUARDED_BY(dataLock) = nullptr;
     AccessStamp access;
-    HandlerTables handlers;
-    std::map<std::string, WebUser> users;
+    HandlerTables handlers GUARDED_BY(dataLock);
+    std::map<std::string, WebUser> users GUARDED_BY(dataLock);
 
   private:
-    std::recursive_mutex mStartStopLock;
+    // Held through a whole start or stop, so the two never overlap.
+    kqbase::Mutex mStartStopLock;
     // Guards the pointer, so frames may be queued from any thread.
-    std::mutex mEngineLock;
-    std::unique_ptr<WebEngine> mEngine;
+    kqbase::Mutex mEngineLock;
+    std::unique_ptr<WebEngine> mEngine GUARDED_BY(mEngineLock);
 };

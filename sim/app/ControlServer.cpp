@@ -87,7 +87,7 @@ ControlServer::ControlServer(std::string path, kqbase::UniqueFd fd, EventLoop& l
 
 ControlServer::~ControlServer() {
     loop_.unwatch(listenFd_.get());
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     for (auto& c : clients_) loop_.unwatch(c.first);
     clients_.clear();
     unlink(path_.c_str());
@@ -98,7 +98,7 @@ void ControlServer::onAccept() {
         int fd = accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            kqbase::MutexLock lock(mutex_);
             clients_[fd].socket.reset(fd);
         }
         loop_.watch(fd, [this, fd] { onClientReadable(fd); });
@@ -115,7 +115,7 @@ void ControlServer::onClientReadable(int fd) {
     if (n < 0) return;
     std::string pending;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        kqbase::MutexLock lock(mutex_);
         auto it = clients_.find(fd);
         if (it == clients_.end()) return;
         it->second.pending.append(buf, static_cast<size_t>(n));
@@ -127,7 +127,7 @@ void ControlServer::onClientReadable(int fd) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         std::string result = actions_.run(line);
-        std::lock_guard<std::mutex> lock(mutex_);
+        kqbase::MutexLock lock(mutex_);
         if (clients_.count(fd)) sendTo(fd, result);
     }
     pending.erase(0, start);
@@ -135,7 +135,7 @@ void ControlServer::onClientReadable(int fd) {
         drop(fd);
         return;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     auto it = clients_.find(fd);
     if (it != clients_.end()) it->second.pending = std::move(pending);
 }
@@ -149,13 +149,13 @@ void ControlServer::sendTo(int fd, const std::string& line) {
 }
 
 void ControlServer::broadcast(const std::string& line) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& c : clients_) sendTo(c.first, line);  // mutex_ held, as sendTo needs
+    kqbase::MutexLock lock(mutex_);
+    for (auto& c : clients_) sendTo(c.first, line);
 }
 
 void ControlServer::drop(int fd) {
     loop_.unwatch(fd);
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     clients_.erase(fd);
 }
 

@@ -5,10 +5,10 @@
 // simulated devices.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "app/ControlActions.h"
+#include "base/Mutex.h"
 #include "base/UniqueFd.h"
 #include "core/EventLoop.h"
 
@@ -32,20 +32,20 @@ class ControlServer {
                   const ControlActions& actions);
     void onAccept();
     void onClientReadable(int fd);
-    // Caller holds mutex_, so lines from several threads never interleave.
-    void sendTo(int fd, const std::string& line);
+    // Under mutex_, so lines from several threads never interleave.
+    void sendTo(int fd, const std::string& line) REQUIRES(mutex_);
     void drop(int fd);
 
     const std::string path_;
     const kqbase::UniqueFd listenFd_;
     EventLoop& loop_;
     const ControlActions& actions_;
-    std::mutex mutex_;
+    kqbase::Mutex mutex_;
     struct Client {
         kqbase::UniqueFd socket;
         std::string pending;  // bytes of an unfinished line
     };
-    std::map<int, Client> clients_;  // by descriptor
+    std::map<int, Client> clients_ GUARDED_BY(mutex_);  // by descriptor
 };
 
 }  // namespace ksim::app

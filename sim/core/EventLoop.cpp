@@ -24,12 +24,12 @@ void EventLoop::start() {
 
 void EventLoop::stop() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        kqbase::MutexLock lock(mutex_);
         stopping_ = true;
     }
     wake();
     if (thread_.joinable()) thread_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     timers_.clear();
     watchers_.clear();
 }
@@ -47,7 +47,7 @@ void EventLoop::post(Task task) {
 void EventLoop::postAfter(double delayMs, Task task) {
     auto due = Clock::now() + std::chrono::microseconds(static_cast<int64_t>(delayMs * 1000));
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        kqbase::MutexLock lock(mutex_);
         if (stopping_) return;
         timers_.emplace(std::make_pair(due, nextSeq_++), std::move(task));
     }
@@ -56,7 +56,7 @@ void EventLoop::postAfter(double delayMs, Task task) {
 
 void EventLoop::watch(int fd, Task onReadable) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        kqbase::MutexLock lock(mutex_);
         watchers_[fd] = std::move(onReadable);
     }
     wake();
@@ -64,7 +64,7 @@ void EventLoop::watch(int fd, Task onReadable) {
 
 void EventLoop::unwatch(int fd) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        kqbase::MutexLock lock(mutex_);
         watchers_.erase(fd);
     }
     wake();
@@ -91,7 +91,7 @@ void EventLoop::run() {
         fds.clear();
         fds.push_back({wakeFd_.get(), POLLIN, 0});
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            kqbase::MutexLock lock(mutex_);
             if (stopping_) return;
             for (auto& w : watchers_) fds.push_back({w.first, POLLIN, 0});
             if (!timers_.empty()) {
@@ -111,7 +111,7 @@ void EventLoop::run() {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             Task handler;
             {
-                std::lock_guard<std::mutex> lock(mutex_);
+                kqbase::MutexLock lock(mutex_);
                 auto it = watchers_.find(fds[i].fd);
                 if (it == watchers_.end()) continue;
                 handler = it->second;
@@ -121,7 +121,7 @@ void EventLoop::run() {
         for (;;) {
             Task due;
             {
-                std::lock_guard<std::mutex> lock(mutex_);
+                kqbase::MutexLock lock(mutex_);
                 if (stopping_ || timers_.empty() || timers_.begin()->first.first > Clock::now()) {
                     break;
                 }

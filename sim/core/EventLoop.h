@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/UniqueFd.h"
 
 namespace ksim {
@@ -48,11 +48,11 @@ class EventLoop {
 
     kqbase::UniqueFd wakeFd_;
     std::thread thread_;
-    std::mutex mutex_;
-    bool stopping_ = false;
-    uint64_t nextSeq_ = 0;
-    std::map<std::pair<Clock::time_point, uint64_t>, Task> timers_;
-    std::map<int, Task> watchers_;
+    kqbase::Mutex mutex_;
+    bool stopping_ GUARDED_BY(mutex_) = false;
+    uint64_t nextSeq_ GUARDED_BY(mutex_) = 0;
+    std::map<std::pair<Clock::time_point, uint64_t>, Task> timers_ GUARDED_BY(mutex_);
+    std::map<int, Task> watchers_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ksim

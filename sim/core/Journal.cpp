@@ -31,7 +31,7 @@ Journal::~Journal() {
 }
 
 bool Journal::openLog(const std::string& path, std::string* error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     if (ownLog_ && log_) fclose(log_);
     log_ = nullptr;
     ownLog_ = false;
@@ -52,13 +52,13 @@ bool Journal::openLog(const std::string& path, std::string* error) {
 }
 
 void Journal::setListener(Listener listener) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     listener_ = std::move(listener);
 }
 
 void Journal::emit(const std::string& logLine, const Json::Value& ev) {
     std::string line = compactJson(ev);
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     if (log_) fprintf(log_, "%s %s\n", timestamp().c_str(), logLine.c_str());
     if (listener_) listener_(line);
 }

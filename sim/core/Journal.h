@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "core/Hex.h"
 
 namespace ksim {
@@ -44,10 +44,10 @@ class Journal {
   private:
     void emit(const std::string& logLine, const Json::Value& ev);
 
-    std::mutex mutex_;
-    FILE* log_ = nullptr;
-    bool ownLog_ = false;
-    Listener listener_;
+    kqbase::Mutex mutex_;
+    FILE* log_ GUARDED_BY(mutex_) = nullptr;
+    bool ownLog_ GUARDED_BY(mutex_) = false;
+    Listener listener_ GUARDED_BY(mutex_);
 };
 
 // One-line compact JSON text.

@@ -68,28 +68,32 @@ UsbDevice::UsbDevice(UsbBus& bus, std::unique_ptr<UsbPersonality> personality, i
 UsbDevice::~UsbDevice() = default;
 
 std::string UsbDevice::address() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     if (!node_) return {};
     return node_->devnode().substr(std::string("/dev/bus/usb/").size());
 }
 
 bool UsbDevice::plugged() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     return node_ != nullptr;
 }
 
 void UsbDevice::sendToHost(uint8_t endpoint, std::vector<uint8_t> packet) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     if (node_) node_->sendToHost(endpoint, std::move(packet));
 }
 
 void UsbDevice::clearToHost(uint8_t endpoint) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     if (node_) node_->clearToHost(endpoint);
 }
 
+bool UsbDevice::attachToBus(std::string* error) {
+    kqbase::MutexLock tb(bus_.testbedMutex_);
+    return plugIn(error);
+}
+
 bool UsbDevice::plugIn(std::string* error) {
-    std::lock_guard<std::recursive_mutex> tb(bus_.testbedMutex_);
     UsbIdentity id = personality_->identity();
     int devnum = bus_.allocateDevnum();
     std::string devnode = "/dev/bus/usb/" + dec3(kBusnum) + "/" + dec3(devnum);
@@ -123,7 +127,7 @@ bool UsbDevice::plugIn(std::string* error) {
     if (!node->installFifo(bus_.rootDir_, error)) return false;
     umockdev_testbed_uevent(bus_.testbed_, sysdir.c_str(), "add");
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        kqbase::MutexLock lock(mutex_);
         node_ = std::move(node);
     }
     Json::Value ev;
@@ -135,10 +139,9 @@ bool UsbDevice::plugIn(std::string* error) {
 }
 
 std::unique_ptr<UsbNode> UsbDevice::removeFromBus() {
-    std::lock_guard<std::recursive_mutex> tb(bus_.testbedMutex_);
     std::unique_ptr<UsbNode> node;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        kqbase::MutexLock lock(mutex_);
         node = std::move(node_);
     }
     if (!node) return nullptr;
@@ -149,16 +152,8 @@ std::unique_ptr<UsbNode> UsbDevice::removeFromBus() {
     return node;
 }
 
-void UsbDevice::pullOut() {
-    std::lock_guard<std::recursive_mutex> tb(bus_.testbedMutex_);
-    std::unique_ptr<UsbNode> node = removeFromBus();
-    if (!node) return;
-    node->disconnect();
-    retired_.push_back(std::move(node));
-}
-
 void UsbDevice::bounce() {
-    std::lock_guard<std::recursive_mutex> tb(bus_.testbedMutex_);
+    kqbase::MutexLock tb(bus_.testbedMutex_);
     std::unique_ptr<UsbNode> old = removeFromBus();
     if (!old) return;
     personality_->onPlugChange(false);
@@ -173,16 +168,27 @@ void UsbDevice::bounce() {
 }
 
 void UsbDevice::unplug() {
-    if (!plugged()) return;
-    pullOut();
+    {
+        kqbase::MutexLock tb(bus_.testbedMutex_);
+        std::unique_ptr<UsbNode> node = removeFromBus();
+        if (!node) return;
+        node->disconnect();
+        retired_.push_back(std::move(node));
+    }
     bus_.journal_.change(personality_->name(), "cable pulled");
     personality_->onPlugChange(false);
 }
 
 void UsbDevice::replug() {
-    if (plugged()) return;
     std::string error;
-    if (!plugIn(&error)) {
+    bool pluggedIn = false;
+    {
+        // Checked under the lock, so two plug-ins cannot both find the device off the bus.
+        kqbase::MutexLock tb(bus_.testbedMutex_);
+        if (plugged()) return;
+        pluggedIn = plugIn(&error);
+    }
+    if (!pluggedIn) {
         bus_.journal_.note(personality_->name(), "error", error);
         return;
     }
@@ -198,6 +204,7 @@ UsbBus::~UsbBus() {
 }
 
 bool UsbBus::init(std::string* error) {
+    kqbase::MutexLock tb(testbedMutex_);
     testbed_ = umockdev_testbed_new();
     if (!testbed_) {
         *error = "cannot create the umockdev testbed";
@@ -227,7 +234,7 @@ UsbDevice* UsbBus::add(std::unique_ptr<UsbPersonality> personality, std::string*
     int port = static_cast<int>(98 - devices_.size());
     auto dev = std::make_unique<UsbDevice>(*this, std::move(personality), port);
     dev->personality().attach(dev.get());
-    if (!dev->plugIn(error)) return nullptr;
+    if (!dev->attachToBus(error)) return nullptr;
     devices_.push_back(std::move(dev));
     return devices_.back().get();
 }

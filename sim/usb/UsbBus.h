@@ -4,10 +4,10 @@
 #include <umockdev.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "core/EventLoop.h"
 #include "core/Journal.h"
 #include "usb/UsbPersonality.h"
@@ -15,41 +15,7 @@
 namespace ksim::usb {
 
 class UsbNode;
-class UsbBus;
-
-// One device on the bus: owns its personality and the node of its current plug-in.
-class UsbDevice : public UsbDeviceLink {
-  public:
-    UsbDevice(UsbBus& bus, std::unique_ptr<UsbPersonality> personality, int port);
-    ~UsbDevice() override;
-
-    void sendToHost(uint8_t endpoint, std::vector<uint8_t> packet) override;
-    void clearToHost(uint8_t endpoint) override;
-    void unplug() override;
-    void replug() override;
-    void bounce() override;
-    bool plugged() const override;
-
-    UsbPersonality& personality() { return *personality_; }
-    // Bus and device numbers of the current plug-in, e.g. "001/002"; empty when unplugged.
-    std::string address() const;
-
-  private:
-    friend class UsbBus;
-    bool plugIn(std::string* error);
-    // Takes the device off the bus; returns its node, whose transfers still wait.
-    std::unique_ptr<UsbNode> removeFromBus();
-    void pullOut();
-
-    UsbBus& bus_;
-    std::unique_ptr<UsbPersonality> personality_;
-    const int port_;
-    std::string syspath_;
-    mutable std::mutex mutex_;
-    std::unique_ptr<UsbNode> node_;
-    // Nodes of earlier plug-ins stay until exit: a driver may still hold them open.
-    std::vector<std::unique_ptr<UsbNode>> retired_;
-};
+class UsbDevice;
 
 class UsbBus {
   public:
@@ -75,17 +41,53 @@ class UsbBus {
 
   private:
     friend class UsbDevice;
-    int allocateDevnum();
+    int allocateDevnum() REQUIRES(testbedMutex_);
 
     EventLoop& loop_;
     Journal& journal_;
-    UMockdevTestbed* testbed_ = nullptr;
+    // Serialises plugging and unplugging, which come from the main and the event loop
+    // threads; every testbed call reads testbed_, so each is checked to run under it.
+    kqbase::Mutex testbedMutex_;
+    UMockdevTestbed* testbed_ GUARDED_BY(testbedMutex_) = nullptr;
     std::string rootDir_;
-    // Guards testbed calls, which come from the main and the event loop threads.
-    std::recursive_mutex testbedMutex_;
-    int nextDevnum_ = 2;
+    int nextDevnum_ GUARDED_BY(testbedMutex_) = 2;
     bool strict_ = true;
     std::vector<std::unique_ptr<UsbDevice>> devices_;
+};
+
+// One device on the bus: owns its personality and the node of its current plug-in.
+class UsbDevice : public UsbDeviceLink {
+  public:
+    UsbDevice(UsbBus& bus, std::unique_ptr<UsbPersonality> personality, int port);
+    ~UsbDevice() override;
+
+    void sendToHost(uint8_t endpoint, std::vector<uint8_t> packet) override;
+    void clearToHost(uint8_t endpoint) override;
+    void unplug() override;
+    void replug() override;
+    void bounce() override;
+    bool plugged() const override;
+
+    UsbPersonality& personality() { return *personality_; }
+    // Bus and device numbers of the current plug-in, e.g. "001/002"; empty when unplugged.
+    std::string address() const;
+
+  private:
+    friend class UsbBus;
+    // The first plug-in, when the device is added.
+    bool attachToBus(std::string* error);
+    bool plugIn(std::string* error) REQUIRES(bus_.testbedMutex_);
+    // Takes the device off the bus; returns its node, whose transfers still wait.
+    std::unique_ptr<UsbNode> removeFromBus() REQUIRES(bus_.testbedMutex_);
+
+    UsbBus& bus_;
+    std::unique_ptr<UsbPersonality> personality_;
+    const int port_;
+    std::string syspath_;
+    mutable kqbase::Mutex mutex_;
+    std::unique_ptr<UsbNode> node_ GUARDED_BY(mutex_);
+    // Nodes of earlier plug-ins stay until exit: a driver may still hold them open.
+    std::vector<std::unique_ptr<UsbNode>> retired_ GUARDED_BY(bus_.testbedMutex_);
 };
 
 }  // namespace ksim::usb

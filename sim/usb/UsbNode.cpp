@@ -96,7 +96,7 @@ bool UsbNode::installFifo(const std::string& rootDir, std::string* error) {
         *error = path + ": cannot shrink the FIFO: " + strerror(errno);
         return false;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     fifoFd_ = std::move(fd);
     fifoHoldsByte_ = false;
     updateReadinessLocked();
@@ -122,7 +122,7 @@ gboolean UsbNode::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpoin
 bool UsbNode::handle(UMockdevIoctlClient* client) {
     gulong request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    std::unique_lock<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     switch (request) {
         case USBDEVFS_GET_CAPABILITIES: {
             UMockdevIoctlData* caps = umockdev_ioctl_data_resolve(arg, 0, sizeof(guint32), nullptr);
@@ -316,7 +316,7 @@ void UsbNode::discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
 }
 
 void UsbNode::sendToHost(uint8_t endpoint, std::vector<uint8_t> packet) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     if (!connected_) return;
     toHost_[endpoint].push_back(std::move(packet));
     deliverLocked();
@@ -324,12 +324,12 @@ void UsbNode::sendToHost(uint8_t endpoint, std::vector<uint8_t> packet) {
 }
 
 void UsbNode::clearToHost(uint8_t endpoint) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     toHost_.erase(endpoint);
 }
 
 void UsbNode::disconnect() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    kqbase::MutexLock lock(mutex_);
     connected_ = false;
     toHost_.clear();
     for (auto& u : urbs_) {

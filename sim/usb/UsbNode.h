@@ -15,11 +15,11 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/UniqueFd.h"
 #include "usb/UsbPersonality.h"
 
@@ -57,30 +57,30 @@ class UsbNode {
     struct Urb;
     static gboolean onIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
     bool handle(UMockdevIoctlClient* client);
-    void submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
-    void reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
-    void discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    void submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) REQUIRES(mutex_);
+    void reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg) REQUIRES(mutex_);
+    void discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg) REQUIRES(mutex_);
     void answerControl(Urb& urb);
-    // Fills waiting IN URBs from the queued packets. Caller holds mutex_.
-    void deliverLocked();
-    // Keeps the FIFO byte in line with "something can be reaped". Caller holds mutex_.
-    void updateReadinessLocked();
+    // Fills waiting IN URBs from the queued packets.
+    void deliverLocked() REQUIRES(mutex_);
+    // Keeps the FIFO byte in line with "something can be reaped".
+    void updateReadinessLocked() REQUIRES(mutex_);
 
     const std::string devnode_;
     const UsbIdentity identity_;
     const Callbacks callbacks_;
     const bool strict_;
-    // Endpoints whose bulk-to-interrupt conversion has been journaled.
-    std::set<uint8_t> convertedNoted_;
     UMockdevIoctlBase* handler_ = nullptr;
     UMockdevTestbed* testbed_ = nullptr;
 
-    std::mutex mutex_;
-    bool connected_ = true;
-    kqbase::UniqueFd fifoFd_;
-    bool fifoHoldsByte_ = false;
-    std::list<std::unique_ptr<Urb>> urbs_;
-    std::map<uint8_t, std::deque<std::vector<uint8_t>>> toHost_;
+    kqbase::Mutex mutex_;
+    // Endpoints whose bulk-to-interrupt conversion has been journaled.
+    std::set<uint8_t> convertedNoted_ GUARDED_BY(mutex_);
+    bool connected_ GUARDED_BY(mutex_) = true;
+    kqbase::UniqueFd fifoFd_ GUARDED_BY(mutex_);
+    bool fifoHoldsByte_ GUARDED_BY(mutex_) = false;
+    std::list<std::unique_ptr<Urb>> urbs_ GUARDED_BY(mutex_);
+    std::map<uint8_t, std::deque<std::vector<uint8_t>>> toHost_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ksim::usb
