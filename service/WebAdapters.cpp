@@ -113,6 +113,8 @@ void HttpResponseAdapter::InspectHead(const char* data, size_t length) {
         mHead.append(piece);
         piece = mHead;
     }
+    // Taken only once the head is complete: an unfinished head has no status yet.
+    int status = 0;
     bool chunked = false;
     bool close = false;
     // A body length is a delimiter only when every Content-Length line gives
@@ -132,7 +134,7 @@ void HttpResponseAdapter::InspectHead(const char* data, size_t length) {
         const std::string_view line = piece.substr(start, stop - start);
         if (line.empty() && start > 0) break;
         if (start == 0) {
-            mStatus = StatusCode(line);
+            status = StatusCode(line);
         } else if (line[0] == 'C' || line[0] == 'c' || line[0] == 'T' || line[0] == 't') {
             if (HeaderLineIs(line, "Content-Length")) {
                 const std::string_view value = HeaderValue(line);
@@ -149,6 +151,7 @@ void HttpResponseAdapter::InspectHead(const char* data, size_t length) {
     }
     mHeadDone = true;
     mHead.clear();
+    mStatus = status;
     const bool delimited = chunked || (!bodyLength.empty() && !lengthConflict);
     mHeadKeepsAlive = mStatus != 0 && delimited && !close;
 }

@@ -34,6 +34,7 @@ const HeadCase kHeads[] = {
     {"overlong_status", "HTTP/1.1 99999999999 X\r\nContent-Length: 0\r\n\r\n", 0, false},
     {"other_protocol", "HTTP/2 200 OK\r\nContent-Length: 0\r\n\r\n", 0, false},
     {"no_minor_version", "HTTP/1. 1200 OK\r\nContent-Length: 0\r\n\r\n", 0, false},
+    {"unfinished_head", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n", 0, false},
     {"not_a_status_line", "hello\r\nContent-Length: 0\r\n\r\n", 0, false},
 };
 
