@@ -1,6 +1,7 @@
 # kq_add_gtest(NAME SOURCES... [LIBS libs...] [RESOURCE_LOCK name]): one GoogleTest
 # program whose tests are registered with CTest one by one. Tests sharing a
-# RESOURCE_LOCK (a folder outside the build, a device) never run at the same time.
+# RESOURCE_LOCK (a folder outside the build, a device) never run at the same time,
+# in one run (CTest) or in two runs side by side (kq_machine_lock).
 # A GTEST_SKIP is reported by CTest as a skip, not a pass (scripts/test.sh refuses
 # skips). Names carry no parameter values: a value without a printer shows as
 # bytes and addresses, which change from build to build.
@@ -15,6 +16,7 @@ function(kq_add_gtest name)
   set(props TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(ARG_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    kq_machine_lock(${name} ${ARG_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
 endfunction()
@@ -26,4 +28,13 @@ function(kq_gtest_entry_checks)
   set_tests_properties(${ARGN} PROPERTIES
     FAIL_REGULAR_EXPRESSION "Running 0 tests from"
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endfunction()
+
+# kq_machine_lock(TARGET NAME...): the GoogleTest program TARGET holds a lock of the
+# machine for each NAME while it runs, so another checkout's test run that needs
+# the same shared thing (the root log folder, a fixed port) waits for it.
+function(kq_machine_lock target)
+  list(JOIN ARGN "," names)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/MachineLock.cpp)
+  target_compile_definitions(${target} PRIVATE KQ_MACHINE_LOCKS="${names}")
 endfunction()
