@@ -268,7 +268,13 @@ void HttpSession::ReadBody() {
         Dispatch();
         return;
     }
+    // Bytes the parser keeps without taking them (a chunk line that never
+    // ends) must not fill the buffer for good.
     const size_t room = mBuffer.max_size() - mBuffer.size();
+    if (room == 0) {
+        Refuse(400);
+        return;
+    }
     Receive(std::min(room, kReadRoom), &HttpSession::ReadBody);
 }
 

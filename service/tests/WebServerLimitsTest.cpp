@@ -77,6 +77,17 @@ TEST_F(Limits, OversizedRequestsAreRefused) {
     }
 }
 
+// A chunk line that never ends cannot hold the connection's buffer, nor the server.
+TEST_F(Limits, AnEndlessChunkLineIsRefused) {
+    Start();
+    const std::string request =
+        "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1;" +
+        std::string(40000, 'x');
+    const int status = Exchange(port, request).status;
+    EXPECT_TRUE(status == 400 || status == 413) << status;
+    EXPECT_EQ(Exchange(port, Post("/echo", "still here")).body, "still here");
+}
+
 TEST_F(Limits, BodiesHeldAtOnceStayWithinTheBudget) {
     Start();
     // Two connections announce 4 KiB each and send nothing more: the budget is spent.
