@@ -105,20 +105,29 @@ void ApplyNetworkSettings(XWebServer& server) {
     server.SetPolicy(policy);
 }
 
+void PrintRoutes(int port) {
+    for (const std::string& name : devsdk::methodNames()) {
+        std::printf("Webapi:http://localhost:%d/api/call_method/%s\n", port, name.c_str());
+    }
+    std::fflush(stdout);
+}
+
 // Starts the server, prints the routes and writes the port file; the exit
-// status when the service cannot serve, else 0.
+// status when the service cannot go on, else 0.
 int Listen(XWebServer& server) {
     if (!server.Start()) {
         std::fprintf(stderr, "devhttpd: cannot listen on port %u\n",
                      static_cast<unsigned>(static_cast<uint16_t>(Settings.httpPort)));
-        return 1;
+        // Whoever asked for the port file waits for a port that will not come.
+        if (!Settings.portFile.empty()) return 1;
+        // Otherwise the service stays up as it always has, waiting for its
+        // signal, so a supervisor that starts it once sees no change; the
+        // message above says why it serves nothing.
+        PrintRoutes(Settings.httpPort);
+        return 0;
     }
     // The port as given (a number above 65535 too); the system's choice for 0.
-    const int shown = Settings.httpPort != 0 ? Settings.httpPort : server.BoundPort();
-    for (const std::string& name : devsdk::methodNames()) {
-        std::printf("Webapi:http://localhost:%d/api/call_method/%s\n", shown, name.c_str());
-    }
-    std::fflush(stdout);
+    PrintRoutes(Settings.httpPort != 0 ? Settings.httpPort : server.BoundPort());
     std::string error;
     if (!Settings.portFile.empty() &&
         !WritePortFile(Settings.portFile, server.BoundPort(), error)) {
