@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <libusb-1.0/libusb.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "BlockedReadShare.h"
 
 namespace {
 
@@ -100,13 +101,6 @@ void BM_UsbExchange(benchmark::State& state) {
 }
 BENCHMARK(BM_UsbExchange)->Arg(1)->Arg(291)->Unit(benchmark::kMicrosecond);
 
-double processCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // A read that waits its whole timeout for a reply that never comes. cpu_share
 // is the part of a core the process used meanwhile, libusb's event handling
 // included: near 0, unless something polls busily.
@@ -117,21 +111,12 @@ void BM_BlockedUsbRead(benchmark::State& state) {
         return;
     }
     const auto timeoutMs = static_cast<unsigned>(state.range(0));
-    double cpu = 0, wall = 0;
-    for (auto _ : state) {
-        const double cpuBefore = processCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
+    kqbench::measureBlockedReads(state, [&board, timeoutMs] {
         unsigned char report[64];
         int done = 0;
-        const int rc = libusb_interrupt_transfer(board.handle, 0x81, report, 64, &done, timeoutMs);
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu += processCpuSeconds() - cpuBefore;
-        if (rc != LIBUSB_ERROR_TIMEOUT) {
-            state.SkipWithError("the read did not time out");
-            break;
-        }
-    }
-    state.counters["cpu_share"] = wall > 0 ? cpu / wall : 0;
+        return libusb_interrupt_transfer(board.handle, 0x81, report, 64, &done, timeoutMs) ==
+               LIBUSB_ERROR_TIMEOUT;
+    });
 }
 BENCHMARK(BM_BlockedUsbRead)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

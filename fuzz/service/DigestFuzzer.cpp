@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFields.h"
 #include "WebAuthentication.h"
 
 namespace {
@@ -79,16 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const size_t capacity = data[0];
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (parts.size() < 3) {
-        const size_t end = text.find('\n', start);
-        if (end == std::string::npos) break;
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    parts.push_back(text.substr(start));
-    parts.resize(4);
+    const std::vector<std::string> parts = SplitFields(text, 4);
     const AuthorizationRequest request{parts[0], parts[1], parts[2], parts[3]};
 
     for (const char* name : kParameters) checkParameter(request.header, name, capacity);

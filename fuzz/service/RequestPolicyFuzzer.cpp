@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFields.h"
 #include "RequestPolicy.h"
 
 namespace {
@@ -108,16 +109,7 @@ void CheckRewrite(const std::string& reply, const std::string& origin) {
 // the reply the rest.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (parts.size() < 3) {
-        const size_t end = text.find('\n', start);
-        if (end == std::string::npos) break;
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    parts.push_back(start <= text.size() ? text.substr(start) : std::string());
-    parts.resize(4);
+    const std::vector<std::string> parts = SplitFields(text, 4);
     const std::string& host = parts[0];
     const std::string& origin = parts[1];
 
