@@ -28,7 +28,10 @@ class HandlerCall {
         Stamp(entry);
         Response response(backlog);
         IDeviceRequestHandler* const device = entry->device;
-        if (device == nullptr || device->AnswerWithoutDevice(request, response)) {
+        // A call without device I/O skips the hand-off to the worker when the
+        // worker has nothing: that keeps the order and the one-at-a-time rule.
+        if (device == nullptr || device->AnswerWithoutDevice(request, response) ||
+            (mOwner.Engine().DeviceIdle() && device->AnswerWhileIdle(request, response))) {
             mOnDevice = false;
             if (device == nullptr) entry->handler->HandleHttpRequest(request, response);
             Done(response);
@@ -77,12 +80,14 @@ class HandlerCall {
 
     template <typename Call>
     void OnWorker(const RequestHandlerData* entry, size_t backlog, Call call) {
+        mOwner.Engine().DeviceCallQueued();
         mOwner.Engine().DeviceWorker().Post(
             [this, self = mOwner.Self(), entry, backlog, call = std::move(call)]() mutable {
                 auto reply = std::make_shared<Response>(backlog);
                 Stamp(entry);
                 call(*reply);
                 boost::asio::post(mOwner.Engine().Io(), [this, self = std::move(self), reply] {
+                    mOwner.Engine().DeviceCallAnswered();
                     mRunning = false;
                     if (!mOwner.IsClosed()) mOwner.Deliver(*reply);
                 });

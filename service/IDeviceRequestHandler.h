@@ -12,4 +12,10 @@ class IDeviceRequestHandler {
     // thread, and returns true; false leaves the request for HandleHttpRequest
     // in its turn. Must not block.
     virtual bool AnswerWithoutDevice(IWebRequest& request, IWebResponse& response) = 0;
+    // Called on the network thread only while no call of any handler is
+    // queued or running: answers a request whose call needs no device right
+    // away and returns true; false leaves it for HandleHttpRequest. Must not block.
+    virtual bool AnswerWhileIdle(IWebRequest& /*request*/, IWebResponse& /*response*/) {
+        return false;
+    }
 };

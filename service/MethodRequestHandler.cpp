@@ -31,33 +31,44 @@ const char kReplyHeadEnd[] =
     "no-cache\r\nExpires: 0\r\n\r\n";
 
 const char kHeartBeat[] = "heart_beat";
-const char kHeartBeatDocument[] = "{\"funccode\":\"heart_beat\"}";
 
 }  // namespace
 
-bool NamesHeartBeat(const std::string& argsJson) {
+std::string MethodWithoutDevice(const std::string& argsJson) {
+    const auto& names = devsdk::methodsWithoutDevice();
+    const auto known = [&names](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end() ? name : std::string();
+    };
     // The document clients send, recognised without a parse.
-    if (argsJson == kHeartBeatDocument) return true;
-    const size_t length = strnlen(argsJson.c_str(), argsJson.size());
-    // Only a text that spells the name can name it without escapes; one that
+    std::string name;
+    if (devsdk::plainMethodName(argsJson.c_str(), name)) return known(name);
+    const std::string_view text(argsJson.c_str(), strnlen(argsJson.c_str(), argsJson.size()));
+    // Only a text that spells a name can name it without escapes; one that
     // escapes it still reaches the SDK, in its turn.
-    if (argsJson.substr(0, length).find(kHeartBeat) == std::string::npos) return false;
+    const bool spelled = std::any_of(names.begin(), names.end(), [text](const std::string& n) {
+        return text.find(n) != std::string_view::npos;
+    });
+    if (!spelled) return {};
     thread_local std::unique_ptr<Json::CharReader> reader(
         Json::CharReaderBuilder().newCharReader());
     Json::Value args;
     std::string errors;
     try {
-        if (!reader->parse(argsJson.data(), argsJson.data() + length, &args, &errors) ||
+        if (!reader->parse(text.data(), text.data() + text.size(), &args, &errors) ||
             !errors.empty()) {
-            return false;
+            return {};
         }
     } catch (const std::exception&) {
-        return false;
+        return {};
     }
-    if (!args.isObject() || !args.isMember("funccode")) return false;
+    if (!args.isObject() || !args.isMember("funccode")) return {};
     const Json::Value& funccode = args["funccode"];
-    return !funccode.isNull() && funccode.isConvertibleTo(Json::stringValue) &&
-           funccode.asString() == kHeartBeat;
+    if (funccode.isNull() || !funccode.isConvertibleTo(Json::stringValue)) return {};
+    return known(funccode.asString());
+}
+
+bool NamesHeartBeat(const std::string& argsJson) {
+    return MethodWithoutDevice(argsJson) == kHeartBeat;
 }
 
 ResultBuffer MethodCallBase::AllocateResultBuffer() {
@@ -116,6 +127,13 @@ bool MethodCallBase::AnswerWithoutDevice(IWebRequest& request, IWebResponse& res
     const std::string body = request.Body();
     if (!NamesHeartBeat(body)) return false;
     CallMethod(mHeartBeats, body, CallFlag(), response);
+    return true;
+}
+
+bool MethodCallBase::AnswerWhileIdle(IWebRequest& request, IWebResponse& response) {
+    const std::string body = request.Body();
+    if (MethodWithoutDevice(body).empty()) return false;
+    CallMethod(mDeviceCalls, body, CallFlag(), response);
     return true;
 }
 

@@ -21,9 +21,12 @@ struct FreeDeleter {
 };
 using ResultBuffer = std::unique_ptr<char, FreeDeleter>;
 
-// Whether the SDK reads funccode "heart_beat" from this argument text: the
-// same reader, the same settings and the same text (up to its first NUL) as
-// the SDK's dispatcher, so the answer cannot differ from the SDK's own.
+// The method the SDK's dispatcher reads from this argument text when it is one
+// of the SDK's methods without device I/O, else empty: the same reader, the
+// same settings and the same text (up to its first NUL) as the dispatcher, so
+// the answer cannot differ from the SDK's own.
+std::string MethodWithoutDevice(const std::string& argsJson);
+// Whether the SDK reads funccode "heart_beat" from this argument text.
 bool NamesHeartBeat(const std::string& argsJson);
 
 class MethodCallBase : public IWebRequestHandler, public IDeviceRequestHandler {
@@ -40,6 +43,10 @@ class MethodCallBase : public IWebRequestHandler, public IDeviceRequestHandler {
     // on the network thread while a device call runs on the worker, with a
     // result buffer of its own.
     bool AnswerWithoutDevice(IWebRequest& request, IWebResponse& response) override;
+    // The other methods without device I/O change only the SDK object's own
+    // state; with no other call queued or running they cannot race one, so
+    // they too are answered on the network thread.
+    bool AnswerWhileIdle(IWebRequest& request, IWebResponse& response) override;
 
   protected:
     // A zero-filled buffer whose pages stay untouched until written; null when

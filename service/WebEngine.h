@@ -72,6 +72,11 @@ class WebEngine {
     const EngineConfig& Config() const { return mConfig; }
     const WebLimits& Limits() const { return mConfig.limits; }
     SerialWorker& DeviceWorker() { return mWorker; }
+    // Device calls handed to the worker whose reply has not come back yet;
+    // counted on the network thread, so zero means the worker has nothing.
+    void DeviceCallQueued() { ++mDeviceCalls; }
+    void DeviceCallAnswered() { --mDeviceCalls; }
+    bool DeviceIdle() const { return mDeviceCalls == 0; }
     void Track(Session* session);
     void Forget(Session* session);
     // An idle session may be closed to make room for a new connection.
@@ -99,4 +104,5 @@ class WebEngine {
     std::list<Session*> mSessions;
     std::list<Session*> mIdleSessions;  // longest idle first
     size_t mBodyBytes = 0;
+    size_t mDeviceCalls = 0;
 };

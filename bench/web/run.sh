@@ -19,6 +19,8 @@ cd "$(dirname "$0")/../.."
 build=${KQ_BENCH_BUILD_DIR:-build/bench}
 seconds=${KQ_BENCH_SECONDS:-5}
 hostile_requests=${KQ_BENCH_HOSTILE:-100000}
+# One wrk thread a core, as wrk runs by default on two cores.
+wrk_threads=${KQ_BENCH_WRK_THREADS:-2}
 
 if [ "${KQ_BENCH_SKIP_BUILD:-0}" != 1 ]; then
   cmake --preset bench -B "$build" >/dev/null
@@ -75,7 +77,7 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 measure() {
   local before after result requests
   before=$(cpu_ticks "$2")
-  result=$(KQ_BENCH_BODY="$3" KQ_BENCH_EXPECT="$4" wrk -t8 -c8 -d"${seconds}s" --latency \
+  result=$(KQ_BENCH_BODY="$3" KQ_BENCH_EXPECT="$4" wrk -t"$wrk_threads" -c8 -d"${seconds}s" --latency \
     -s bench/web/heartbeat.lua "http://127.0.0.1:$1/api/call_method/heart_beat" | grep '^RESULT')
   after=$(cpu_ticks "$2")
   requests=$(sed -n 's/.*requests=\([0-9]*\).*/\1/p' <<<"$result")

@@ -34,4 +34,9 @@ bool plainMethodName(const char* argsJson, std::string& name) {
     return plainFunccode(argsJson, name);
 }
 
+const std::vector<std::string>& methodsWithoutDevice() {
+    static const std::vector<std::string> names{"heart_beat", "add_filter_dev"};
+    return names;
+}
+
 }  // namespace devsdk

@@ -13,8 +13,10 @@
 
 namespace {
 
-// Stands for a method route: a body "quick" is answered at once, any other
-// body waits for the gate to open, as a card move waits for the mechanism.
+// Stands for a method route: a body "quick" is answered at once, a body
+// "idle" at once while no other call is queued or running (a call that only
+// changes the SDK object's state), any other body waits for the gate to open,
+// as a card move waits for the mechanism.
 class GatedDevice : public IWebRequestHandler, public IDeviceRequestHandler {
   public:
     GatedDevice() : IWebRequestHandler("/device", false) {}
@@ -24,15 +26,18 @@ class GatedDevice : public IWebRequestHandler, public IDeviceRequestHandler {
         Reply(response, "quick");
         return true;
     }
+    bool AnswerWhileIdle(IWebRequest& request, IWebResponse& response) override {
+        if (request.Body() != "idle") return false;
+        Record("idle, at once");
+        Reply(response, "idle");
+        return true;
+    }
     void HandleHttpRequest(IWebRequest& request, IWebResponse& response) override {
         const int now = ++mActive;
         if (now > mMost) mMost = now;
         started.Signal();
         gate.Wait();
-        {
-            std::lock_guard<std::mutex> guard(mMutex);
-            order.push_back(request.Body());
-        }
+        Record(request.Body());
         --mActive;
         Reply(response, request.Body());
     }
@@ -43,6 +48,10 @@ class GatedDevice : public IWebRequestHandler, public IDeviceRequestHandler {
     std::atomic<int> mActive{0}, mMost{0};
 
   private:
+    void Record(const std::string& what) {
+        std::lock_guard<std::mutex> guard(mMutex);
+        order.push_back(what);
+    }
     static void Reply(IWebResponse& response, const std::string& text) {
         response.Printf("HTTP/1.1 200 OK\r\nContent-Length: %u\r\n\r\n%s",
                         static_cast<unsigned>(text.size()), text.c_str());
@@ -79,6 +88,29 @@ TEST_F(DeviceCalls, RunInTurnWhileTheNetworkGoesOn) {
     }
     EXPECT_EQ(device->order, (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(device->mMost, 1);
+}
+
+TEST_F(DeviceCalls, StateOnlyCallsSkipTheWorkerOnlyWhileItHasNothing) {
+    auto device = std::make_shared<GatedDevice>();
+    server.AddHandler(device);
+    Start();
+    // Nothing queued: answered although the gate is shut.
+    EXPECT_EQ(Exchange(port, Post("/device", "idle")).body, "idle");
+
+    TestConnection running(port), behind(port);
+    ASSERT_TRUE(running.Send(Post("/device", "first")));
+    ASSERT_TRUE(device->started.Wait(5000));
+    ASSERT_TRUE(behind.Send(Post("/device", "idle")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device->gate.Signal();
+    HttpReply first, second;
+    ASSERT_TRUE(running.Read(first));
+    ASSERT_TRUE(behind.Read(second));
+    EXPECT_EQ(second.body, "idle");
+    // The second waited for its turn behind the running call.
+    EXPECT_EQ(device->order, (std::vector<std::string>{"idle, at once", "first", "idle"}));
+    EXPECT_EQ(Exchange(port, Post("/device", "idle")).body, "idle");
+    EXPECT_EQ(device->order.back(), "idle, at once");
 }
 
 TEST_F(DeviceCalls, StopWaitsForTheRunningCallAndDropsTheQueued) {

@@ -133,6 +133,26 @@ TEST(HeartBeatRecognition, AgreesWithTheDispatcher) {
         EXPECT_EQ(NamesHeartBeat(c.body), c.heartBeat) << c.body.substr(0, 80);
 }
 
+// The methods that may skip the worker are exactly those the SDK itself reads
+// as a method without device I/O.
+TEST(MethodWithoutDeviceRecognition, AgreesWithTheDispatcher) {
+    const struct {
+        std::string body;
+        std::string method;
+    } cases[] = {
+        {"{\"funccode\":\"add_filter_dev\"}", "add_filter_dev"},
+        {"{\"funccode\":\"add_filter_dev\",\"FilterLst\":[\"KQUSBDevice\"]}", "add_filter_dev"},
+        {"{\"funccode\":\"heart_beat\"}", "heart_beat"},
+        {"{\"funccode\":\"open_dev\"}", ""},
+        {"{\"funccode\":\"open_dev\",\"object_name\":\"add_filter_dev\"}", ""},
+        {"{\"funccode\":\"add_filter_dev\",\"funccode\":\"send_to_parts\"}", ""},
+        {"{\"funccode\":\"add_filter_dev\",", ""},
+        {"not json", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MethodWithoutDevice(c.body), c.method) << c.body;
+}
+
 TEST_F(MethodHandler, HeartBeatBesideDeviceCallsAnswersLikeTheSdk) {
     MethodRequestHandler handler("/api/call_method/send_to_parts", device);
     FakeRequest request;

@@ -19,5 +19,9 @@ std::string resultDocument(int code);
 // The method a plain polling document names ({"funccode":"name"} and nothing
 // else); false for any other text, which only the JSON reader can read.
 bool plainMethodName(const char* argsJson, std::string& name);
+// The methods that do no device I/O: they read or change only the SDK
+// object's own state, so a host may run one on its own thread while no other
+// call runs. heart_beat changes nothing and may run beside any call.
+const std::vector<std::string>& methodsWithoutDevice();
 
 }  // namespace devsdk
