@@ -1,5 +1,6 @@
 #include "api/VXDevice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -19,6 +20,8 @@ using kqcode::kInvalidData;
 using kqcode::kNotConnected;
 constexpr int kDefaultPowerOffWaitMs = 1000;
 constexpr int kSdkPort = 12531;
+constexpr size_t kFilterNamesMax = 1024;
+constexpr size_t kFilterBytesMax = 64 * 1024;
 // Scratch room for the document of the automatic open in findObject; the
 // connection writes an unbounded document there, so it gets ample space.
 constexpr size_t kScratchDocument = 1 << 20;
@@ -260,7 +263,13 @@ int VXDevice::heart_beat(const char*, char* out) {
 }
 
 void VXDevice::add_filter(const char* name) {
-    mFilters.emplace_back(name);
+    // Any client may add names, so the list keeps each name once and stops
+    // growing at a fixed size: no run of calls can exhaust the memory.
+    const std::string text(name);
+    if (std::find(mFilters.begin(), mFilters.end(), text) != mFilters.end()) return;
+    if (mFilters.size() >= kFilterNamesMax || mFilterBytes + text.size() > kFilterBytesMax) return;
+    mFilterBytes += text.size();
+    mFilters.push_back(text);
 }
 
 int VXDevice::_add_event_listener(EventListener listener) {

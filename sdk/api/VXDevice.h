@@ -47,6 +47,7 @@ class VXDevice : public lib_dev {
   private:
     libusb_context* mUsb = nullptr;
     std::vector<std::string> mFilters;
+    size_t mFilterBytes = 0;
     EventListener mListener = nullptr;
     std::map<std::string, std::unique_ptr<BaseDevice>> mConnections;
 };

@@ -263,6 +263,29 @@ TEST_F(DispatcherTest, CleanAndFilterWriteNoDocument) {
     EXPECT_EQ(device_.add_filter_dev("not json", out.data()), 0);
 }
 
+// Every client may add names: each is kept once, and the list stops growing.
+TEST_F(DispatcherTest, FilterListStaysBounded) {
+    std::vector<char> out(64, '\0');
+    std::string names = R"({"FilterLst":["a","a")";
+    for (int i = 0; i < 3000; ++i) names += ",\"n" + std::to_string(i) + "\"";
+    names += "]}";
+    EXPECT_EQ(device_.add_filter_dev(names.c_str(), out.data()), 0);
+    EXPECT_EQ(device_.add_filter_dev(names.c_str(), out.data()), 0);
+    ASSERT_EQ(device_.filters().size(), 1024u);
+    EXPECT_EQ(device_.filters().front(), "a");
+    EXPECT_EQ(device_.filters().back(), "n1022");
+}
+
+TEST_F(DispatcherTest, FilterNamesStopAtTheirByteBudget) {
+    std::vector<char> out(64, '\0');
+    const std::string big(40 * 1024, 'x');
+    for (const std::string& name : {big, big + "y", std::string("small")}) {
+        const std::string args = "{\"FilterLst\":[\"" + name + "\"]}";
+        EXPECT_EQ(device_.add_filter_dev(args.c_str(), out.data()), 0);
+    }
+    EXPECT_EQ(device_.filters(), (std::vector<std::string>{big, "small"}));
+}
+
 TEST_F(DispatcherTest, ListenerReachesConnections) {
     device_._add_event_listener(someListener);
     call(R"({"funccode":"open_dev","object_name":"TestConn"})");
