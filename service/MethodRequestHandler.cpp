@@ -31,6 +31,9 @@ const char kReplyHeadEnd[] =
     "no-cache\r\nExpires: 0\r\n\r\n";
 
 const char kHeartBeat[] = "heart_beat";
+// Larger argument texts are read by the worker, in their turn, so that no
+// client holds up the network thread with a long parse.
+constexpr size_t kParsedOnNetworkBytes = 4096;
 
 }  // namespace
 
@@ -48,7 +51,7 @@ std::string MethodWithoutDevice(const std::string& argsJson) {
     const bool spelled = std::any_of(names.begin(), names.end(), [text](const std::string& n) {
         return text.find(n) != std::string_view::npos;
     });
-    if (!spelled) return {};
+    if (!spelled || text.size() > kParsedOnNetworkBytes) return {};
     thread_local std::unique_ptr<Json::CharReader> reader(
         Json::CharReaderBuilder().newCharReader());
     Json::Value args;

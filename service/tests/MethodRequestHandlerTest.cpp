@@ -149,6 +149,8 @@ TEST(MethodWithoutDeviceRecognition, AgreesWithTheDispatcher) {
         {"{\"funccode\":\"add_filter_dev\",", ""},
         {"not json", ""},
         {"", ""},
+        // Long texts are left to the worker.
+        {"{\"funccode\":\"add_filter_dev\"," + std::string(5000, ' ') + "\"FilterLst\":[]}", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(MethodWithoutDevice(c.body), c.method) << c.body;
 }
