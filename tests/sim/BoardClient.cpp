@@ -162,6 +162,28 @@ int readFrame(Usb& usb, Bytes& frame, int timeout) {
     return 0;
 }
 
+enum class Arrival { Data, Quiet, Closed };
+
+// Waits up to waitMs for bytes on fd and appends what arrived to buf.
+Arrival readInto(int fd, int waitMs, std::string& buf) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return Arrival::Quiet;
+    char chunk[4096];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) return Arrival::Closed;
+    buf.append(chunk, static_cast<size_t>(n));
+    return Arrival::Data;
+}
+
+// Takes the first whole line (without its newline) off buf; false when there is none.
+bool takeLine(std::string& buf, std::string& line) {
+    const size_t nl = buf.find('\n');
+    if (nl == std::string::npos) return false;
+    line = buf.substr(0, nl);
+    buf.erase(0, nl + 1);
+    return true;
+}
+
 // A connection to the simulator's control socket, or -1.
 int connectControl() {
     const char* path = getenv("KIOSK_SIM_CONTROL");
@@ -193,16 +215,8 @@ int controlRequest(const std::string& json) {
     std::string buf;
     long long deadline = nowMs() + 3000;
     while (nowMs() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char chunk[4096];
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n <= 0) break;
-        buf.append(chunk, static_cast<size_t>(n));
-        size_t nl;
-        while ((nl = buf.find('\n')) != std::string::npos) {
-            std::string l = buf.substr(0, nl);
-            buf.erase(0, nl + 1);
+        if (readInto(fd, 100, buf) == Arrival::Closed) break;
+        for (std::string l; takeLine(buf, l);) {
             if (l.find("\"event\":\"result\"") != std::string::npos) {
                 printf("control %s\n", l.c_str());
                 ::close(fd);
@@ -218,19 +232,9 @@ int controlRequest(const std::string& json) {
 // Prints the lines that arrived on `fd` until it stays quiet for 200 ms.
 void printEvents(int fd) {
     std::string buf;
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) break;
-        char chunk[4096];
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n <= 0) break;
-        buf.append(chunk, static_cast<size_t>(n));
+    while (readInto(fd, 200, buf) == Arrival::Data) {
     }
-    size_t nl;
-    while ((nl = buf.find('\n')) != std::string::npos) {
-        printf("event %s\n", buf.substr(0, nl).c_str());
-        buf.erase(0, nl + 1);
-    }
+    for (std::string l; takeLine(buf, l);) printf("event %s\n", l.c_str());
 }
 
 // "115200,8N1" as raw terminal settings; false for a setting it does not know.
