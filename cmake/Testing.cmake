@@ -38,3 +38,34 @@ function(kq_machine_lock target)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/MachineLock.cpp)
   target_compile_definitions(${target} PRIVATE KQ_MACHINE_LOCKS="${names}")
 endfunction()
+
+# kq_add_test_program(NAME SOURCES... [LIBS libs...] [GTEST]): a program that a test
+# starts (under kiosk-sim, or from a test of its own), built into the tests folder.
+# GTEST links GoogleTest with its main, for a program of GoogleTest cases.
+function(kq_add_test_program name)
+  cmake_parse_arguments(ARG "GTEST" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(ARG_GTEST)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+
+# kq_sim_probe_test(NAME PROGRAM target SCRATCH dir [TIMEOUT s] SIM options... [ARGS args...]):
+# a CTest entry that runs the GoogleTest program target (with args) under kiosk-sim,
+# its control socket and TMPDIR in the scratch folder dir. The USB open also tries
+# the serial lines below /dev: one such entry at a time.
+function(kq_sim_probe_test name)
+  cmake_parse_arguments(ARG "" "PROGRAM;SCRATCH;TIMEOUT" "SIM;ARGS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  file(MAKE_DIRECTORY ${ARG_SCRATCH})
+  add_test(NAME ${name}
+           COMMAND $<TARGET_FILE:kiosk-sim> --control ${ARG_SCRATCH}/${name}.sock ${ARG_SIM}
+                   -- $<TARGET_FILE:${ARG_PROGRAM}> ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT} RESOURCE_LOCK dev_com ENVIRONMENT "TMPDIR=${ARG_SCRATCH}")
+  kq_gtest_entry_checks(${name})
+endfunction()

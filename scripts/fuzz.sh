@@ -17,10 +17,7 @@ if [[ ! $minutes =~ ^[0-9]+$ ]] || ((minutes == 0)); then
 fi
 
 build=${KQ_FUZZ_BUILD_DIR:-build/fuzz}
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+source scripts/ccache-launcher.sh
 cmake --preset fuzz -B "$build" "${launcher[@]}"
 cmake --build "$build" -j"$(nproc)"
 

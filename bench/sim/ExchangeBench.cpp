@@ -9,33 +9,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "BlockedReadShare.h"
+#include "BoardHostFrames.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-Bytes request(unsigned cmd, const Bytes& data) {
-    Bytes body = {0x01, 0x00, static_cast<unsigned char>(cmd),
-                  static_cast<unsigned char>(cmd >> 8)};
-    body.insert(body.end(), data.begin(), data.end());
-    size_t len = data.size() + 5;
-    Bytes f = {0xAA, 0xBB, static_cast<unsigned char>(len), static_cast<unsigned char>(len >> 8)};
-    unsigned char check = 0;
-    for (unsigned char b : body) {
-        f.push_back(b);
-        if (b == 0xAA) f.push_back(0);
-        check ^= b;
-    }
-    f.push_back(check);
-    return f;
-}
 
 struct Board {
     libusb_context* ctx = nullptr;
@@ -57,22 +40,7 @@ struct Board {
     }
     // One frame out in reports, one reply block back; false on any failure.
     bool exchange(const Bytes& frame) {
-        Bytes block;
-        if (frame.size() <= 253) {
-            block.push_back(static_cast<unsigned char>(frame.size() + 1));
-        } else {
-            size_t n = frame.size() + 3;
-            block = {0, static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8)};
-        }
-        block.insert(block.end(), frame.begin(), frame.end());
-        for (size_t pos = 0; pos < block.size(); pos += 62) {
-            size_t n = std::min<size_t>(62, block.size() - pos);
-            unsigned char r[64] = {
-                0x01, static_cast<unsigned char>(pos + 62 < block.size() ? 62 : n + 1)};
-            memcpy(r + 2, block.data() + pos, n);
-            int done = 0;
-            if (libusb_interrupt_transfer(handle, 0x01, r, 64, &done, 500) != 0) return false;
-        }
+        if (kqtest::sendUsbFrame(handle, frame) != 0) return false;
         size_t got = 0, want = 0;
         do {
             unsigned char r[64];
@@ -91,7 +59,7 @@ void BM_UsbExchange(benchmark::State& state) {
         state.SkipWithError("no simulated board: run under kiosk-sim --board 09");
         return;
     }
-    Bytes frame = request(0x1002, Bytes(static_cast<size_t>(state.range(0)), 0x5A));
+    Bytes frame = kqtest::requestFrame(1, 0x1002, Bytes(static_cast<size_t>(state.range(0)), 0x5A));
     for (auto _ : state) {
         if (!board.exchange(frame)) {
             state.SkipWithError("exchange failed");
@@ -132,7 +100,7 @@ void BM_SerialExchange(benchmark::State& state) {
     tcgetattr(fd, &t);
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
-    Bytes frame = request(0x1002, {0x00});
+    Bytes frame = kqtest::requestFrame(1, 0x1002, {0x00});
     for (auto _ : state) {
         if (write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) break;
         size_t got = 0;

@@ -8,23 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "cardpaint.h"
 
 namespace cardpaint_test {
 
-// A folder under $TMPDIR, removed with its files at destruction.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+using kqtest::ScratchDir;
 
 // Owns a canvas for one test.
 class Canvas {

@@ -25,16 +25,6 @@ std::string Device::traceDirectory() {
 
 Device::~Device() = default;
 
-int Device::WriteBuffer(unsigned char*, int) {
-    return 0;
-}
-int Device::ReadBuffer(unsigned char*, int*, int) {
-    return 0;
-}
-int Device::Close() {
-    return 0;
-}
-
 int Device::WriteCommand(short, short, signed char, char* data, int len) {
     return WriteBuffer(reinterpret_cast<unsigned char*>(data), len);
 }

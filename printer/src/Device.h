@@ -6,21 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "base/ByteTransport.h"
 #include "base/TraceFile.h"
 
-class Device {
+class Device : public kqbase::ByteTransport {
   public:
-    Device() = default;
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
-    virtual ~Device();
+    ~Device() override;
 
-    virtual int WriteBuffer(unsigned char* data, int len);
-    virtual int ReadBuffer(unsigned char* out, int* len, int timeout);
     virtual int SendCommandAndWaitRec(short packageNum, short cmdCode, short state, char* data,
                                       int len, short* replyPackageNum, signed char* replyState,
                                       char* replyData, int* replyLen, int timeout);
-    virtual int Close();
 
     int WriteCommand(short packageNum, short cmdCode, signed char state, char* data, int len);
     int ReadCommand(short* packageNum, short* cmdCode, signed char* state, char* data, int* len,

@@ -30,6 +30,15 @@ int usable(kqCR80_Pram* printer, bool needsPort) {
     if (!printer || !_kqCR80Prt->owns(printer)) return ecp::kBadArgument;
     return needsPort ? _kqCR80Prt->ensurePort(printer) : 0;
 }
+
+// The printer's self-check, for the card position it reports.
+int cardPosition(kqCR80_Pram* printer, unsigned char& position) {
+    unsigned char status = 0, result = 0;
+    unsigned short errCode = 0;
+    unsigned int total = 0, remain = 0, cont = 0, clean = 0;
+    return _kqCR80Prt->SelfChecking(printer, 0, &status, &position, &result, &errCode, &total,
+                                    &remain, &cont, &clean);
+}
 }  // namespace
 
 extern "C" int kq_ecp_enum(char* list, unsigned int* length, int* count) {
@@ -91,11 +100,8 @@ extern "C" int kq_ecp_accept(kqCR80_Pram* printer, int mode) {
         int r = usable(printer, true);
         if (r != 0) return r;
         if (mode != 0 && mode != 1) return ecp::kBadArgument;
-        unsigned char status = 0, position = 0, result = 0;
-        unsigned short errCode = 0;
-        unsigned int total = 0, remain = 0, cont = 0, clean = 0;
-        r = _kqCR80Prt->SelfChecking(printer, 0, &status, &position, &result, &errCode, &total,
-                                     &remain, &cont, &clean);
+        unsigned char position = 0;
+        r = cardPosition(printer, position);
         if (r != 0) return r;
         return _kqCR80Prt->InCard(printer, static_cast<unsigned char>(mode));
     });
@@ -105,11 +111,8 @@ extern "C" int kq_ecp_eject(kqCR80_Pram* printer) {
     return guarded([&] {
         int r = usable(printer, true);
         if (r != 0) return r;
-        unsigned char status = 0, position = 0, result = 0;
-        unsigned short errCode = 0;
-        unsigned int total = 0, remain = 0, cont = 0, clean = 0;
-        r = _kqCR80Prt->SelfChecking(printer, 0, &status, &position, &result, &errCode, &total,
-                                     &remain, &cont, &clean);
+        unsigned char position = 0;
+        r = cardPosition(printer, position);
         if (r != 0) return r;
         if (position == 0) return 0;
         return _kqCR80Prt->OutCard(printer);

@@ -17,6 +17,10 @@ constexpr int kWrongAccessText = 0x100000d;
 constexpr int kIapBadEcho = 0x100000b;
 constexpr int kIapBadProtectState = 0x100000c;
 
+// The reply wait and the retries argument of a command-layer exchange.
+constexpr int kTimeoutMs = 5000;
+constexpr int kRetries = 3;
+
 constexpr int kNoDriver = 1634;
 constexpr int kUnknownPrinter = 601;
 

@@ -11,8 +11,6 @@
 #include "LinkCodes.h"
 
 namespace {
-constexpr int kTimeoutMs = 5000;
-constexpr int kRetries = 3;
 constexpr int kImageTimeoutMs = 20000;
 constexpr int kImageRetries = 2;
 constexpr int kPrintBufferBytes = 102400;
@@ -120,7 +118,7 @@ int kqCR80Printer::command(kqCR80_Pram* printer, short cmd, const unsigned char*
     char* out = reply ? reinterpret_cast<char*>(reply) : scratch.data();
     int outLen = 0;
     return SendCommond(printer->port, cmd, len ? request.data() : nullptr, len, out, &outLen,
-                       replyLen, kTimeoutMs, kRetries);
+                       replyLen, ecp::kTimeoutMs, ecp::kRetries);
 }
 
 int kqCR80Printer::SelfChecking(kqCR80_Pram* printer, unsigned char mode, unsigned char* o1,

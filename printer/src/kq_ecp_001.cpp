@@ -8,8 +8,6 @@
 
 namespace {
 constexpr int kCopyLen = 10;
-constexpr int kTimeoutMs = 5000;
-constexpr int kRetries = 3;
 constexpr int kReplyBufferSize = 1024;
 
 unsigned le(const unsigned char* at, int bytes) {
@@ -167,15 +165,16 @@ int kq_ecp_001::SetPrintPid(UsbPort* port, unsigned short vid, unsigned short pi
                     static_cast<char>(pid & 0xFF), static_cast<char>(pid >> 8)};
     char reply[kCopyLen];
     int replyLen = 0;
-    return SendCommond(port, 0x5E, data, 4, reply, &replyLen, kCopyLen, kTimeoutMs, kRetries);
+    return SendCommond(port, 0x5E, data, 4, reply, &replyLen, kCopyLen, ecp::kTimeoutMs,
+                       ecp::kRetries);
 }
 
 int kq_ecp_001::GetFwVer(UsbPort* port, unsigned char*, unsigned char*, unsigned short*,
                          char* version) {
     char reply[kCopyLen];
     int replyLen = 0;
-    const int r =
-        SendCommond(port, 0x80, nullptr, 0, reply, &replyLen, kCopyLen, kTimeoutMs, kRetries);
+    const int r = SendCommond(port, 0x80, nullptr, 0, reply, &replyLen, kCopyLen, ecp::kTimeoutMs,
+                              ecp::kRetries);
     if (r == 0 && version) std::memcpy(version, reply, kCopyLen);
     return r;
 }
@@ -184,7 +183,8 @@ int kq_ecp_001::GetID(UsbPort* port, unsigned char*, unsigned char*, unsigned sh
                       char* extra) {
     char reply[28];
     int replyLen = 0;
-    const int r = SendCommond(port, 0x5A, nullptr, 0, reply, &replyLen, 28, kTimeoutMs, kRetries);
+    const int r =
+        SendCommond(port, 0x5A, nullptr, 0, reply, &replyLen, 28, ecp::kTimeoutMs, ecp::kRetries);
     if (r != 0) return r;
     if (id) std::memcpy(id, reply, 12);
     if (extra) std::memcpy(extra, reply + 12, 16);
@@ -199,7 +199,7 @@ int kq_ecp_001::SelfChecking(UsbPort* port, unsigned char mode, unsigned char* o
     unsigned char reply[15];
     int replyLen = 0;
     const int r = SendCommond(port, 0x57, nullptr, 0, reinterpret_cast<char*>(reply), &replyLen, 15,
-                              kTimeoutMs, kRetries);
+                              ecp::kTimeoutMs, ecp::kRetries);
     if (r != 0) return r;
     if (o1) *o1 = reply[0];
     if (o2) *o2 = reply[1];

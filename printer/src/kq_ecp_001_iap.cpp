@@ -11,8 +11,6 @@ namespace {
 constexpr short kIapCommand = 0x60;
 constexpr int kIapDataLen = 11;
 constexpr int kIapReplyLen = 11;
-constexpr int kTimeoutMs = 5000;
-constexpr int kRetries = 3;
 constexpr unsigned kMaxPackage = 204800;
 constexpr unsigned char kProtectOn = 0x55;
 constexpr unsigned char kProtectOff = 0xAA;
@@ -25,8 +23,8 @@ void put32(unsigned char* at, unsigned v) {
 int kq_ecp_001::iapExchange(UsbPort* port, unsigned char* data, int dataLen, unsigned char* reply) {
     int replyLen = 0;
     const int r = SendCommond60(port, kIapCommand, reinterpret_cast<char*>(data), dataLen,
-                                reinterpret_cast<char*>(reply), &replyLen, kIapReplyLen, kTimeoutMs,
-                                kRetries);
+                                reinterpret_cast<char*>(reply), &replyLen, kIapReplyLen,
+                                ecp::kTimeoutMs, ecp::kRetries);
     if (r != 0) return r;
     return reply[0] == data[0] ? 0 : ecp::kIapBadEcho;
 }
@@ -38,8 +36,8 @@ int kq_ecp_001::Reset(UsbPort* port, unsigned char mode, unsigned char*, unsigne
     unsigned char reply[kIapReplyLen];
     int replyLen = 0;
     return SendCommond60(port, kIapCommand, reinterpret_cast<char*>(data), kIapDataLen,
-                         reinterpret_cast<char*>(reply), &replyLen, kIapReplyLen, kTimeoutMs,
-                         kRetries);
+                         reinterpret_cast<char*>(reply), &replyLen, kIapReplyLen, ecp::kTimeoutMs,
+                         ecp::kRetries);
 }
 
 int kq_ecp_001::IAP_GetBootloaderVer(UsbPort* port, unsigned char*, unsigned char*, unsigned short*,

@@ -1,7 +1,5 @@
 #include "core/Process.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -10,23 +8,9 @@
 #include "core/PlainFunccode.h"
 #include "core/ServiceLog.h"
 
-char _cAppPath[kPathCapacity] = {};
-char _cDllPath[kPathCapacity] = {};
-char _AppDir[kPathCapacity] = {};
-char _DllDir[kPathCapacity] = {};
-char _FileName[kFileNameCapacity] = {};
-
 namespace {
 
 bool ApplicationTerminated = true;
-
-// Copies text into a fixed array, cut to fit with its NUL.
-template <size_t N>
-void copyBounded(char (&dest)[N], const std::string& text) {
-    size_t n = text.size() < N - 1 ? text.size() : N - 1;
-    std::memcpy(dest, text.data(), n);
-    dest[n] = '\0';
-}
 
 }  // namespace
 
@@ -43,18 +27,7 @@ void initialization() {
     if (!ApplicationTerminated) return;
     ApplicationTerminated = false;
 
-    char link[kPathCapacity] = {};
-    ssize_t n = readlink("/proc/self/exe", link, sizeof(link) - 1);
-    if (n > 0) {
-        std::string path(link, static_cast<size_t>(n));
-        size_t slash = path.rfind('/');
-        std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
-        copyBounded(_FileName, slash == std::string::npos ? path : path.substr(slash + 1));
-        copyBounded(_cAppPath, dir);
-        copyBounded(_cDllPath, dir);
-        copyBounded(_AppDir, dir);
-        copyBounded(_DllDir, dir);
-    }
+    kqbase::findProgramLocation();
 
     std::string report = std::string("\r\n DLL:") + _cDllPath + "\r\n EXE:" + _cAppPath +
                          "\r\n ExeDic:" + _AppDir + "\r\n DllDic:" + _DllDir;

@@ -3,14 +3,7 @@
 
 #include <json/json.h>
 
-constexpr int kPathCapacity = 1024;
-constexpr int kFileNameCapacity = 100;
-
-extern char _cAppPath[kPathCapacity];
-extern char _cDllPath[kPathCapacity];
-extern char _AppDir[kPathCapacity];
-extern char _DllDir[kPathCapacity];
-extern char _FileName[kFileNameCapacity];
+#include "base/ProgramLocation.h"
 
 void initialization();
 void finalization();

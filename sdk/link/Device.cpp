@@ -55,18 +55,6 @@ std::string Device::traceDirectory() {
     return traceFolder().get();
 }
 
-int Device::WriteBuffer(unsigned char*, int) {
-    return 0;
-}
-
-int Device::ReadBuffer(unsigned char*, int*, int) {
-    return 0;
-}
-
-int Device::Close() {
-    return 0;
-}
-
 void Device::Debug(const char* msg, const char* text, const unsigned char* data, int len) {
     const kqbase::TraceFolder& folder = traceFolder();
     if (!folder.exists()) return;

@@ -10,28 +10,22 @@
 #include <memory>
 #include <string>
 
+#include "base/ByteTransport.h"
 #include "base/TraceFile.h"
 
 class SerialPort;
 class ScriptRun;
 
-class Device {
+// A port's ReadBuffer receives one whole de-stuffed frame (at most 3,499 bytes):
+// 0, 1 for a timeout, or the port's own error code.
+class Device : public kqbase::ByteTransport {
   public:
-    Device() = default;
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
-    virtual ~Device();
+    ~Device() override;
 
-    // Sends len raw bytes; 0 on success.
-    virtual int WriteBuffer(unsigned char* data, int len);
-    // Receives one whole de-stuffed frame (at most 3,499 bytes): 0, 1 for a
-    // timeout, or the port's own error code.
-    virtual int ReadBuffer(unsigned char* out, int* len, int timeout);
     // One exchange: 0 with the reply, or 230, 232, 233, 236 or a serial code.
     virtual int SendCommandAndWaitRec(short packageNum, short cmdCode, short state, char* data,
                                       int len, short* replyPackageNum, signed char* replyState,
                                       char* replyData, int* replyLen, int timeout);
-    virtual int Close();
 
     // state is accepted and not sent; packageNum is used whole.
     int WriteCommand(short packageNum, short cmdCode, unsigned char state, char* data, int len);

@@ -9,7 +9,9 @@ constexpr int kNotImplemented = 1;
 constexpr int kStateEvent = 4;
 }  // namespace
 
-kqDev::kqDev() : mInfo(std::make_unique<DeviceInfo>()) {}
+kqDev::kqDev() : kqDev(kNotImplemented) {}
+
+kqDev::kqDev(int unsupported) : mInfo(std::make_unique<DeviceInfo>()), mUnsupported(unsupported) {}
 
 kqDev::~kqDev() = default;
 
@@ -26,95 +28,95 @@ int kqDev::close() {
     return kNotImplemented;
 }
 int kqDev::analyzeFlash(void*, int) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::analyzeFlash(const char*) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 void kqDev::toGetStateJson(Json::Value& parts) {
     readStateJson(parts);
 }
 int kqDev::readStateJson(Json::Value&) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::send_to_parts(const char*, char*) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::toGetDevJsonOld(Json::Value&) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::analyzeOptions(int, int, int, int, char*) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::readConfigData(unsigned char*, int*) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_AcceptCard(unsigned char, int) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_EjectCard(unsigned char, int) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toReaderPos(unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_MotoRun(unsigned char, int) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_ReadFlash(unsigned char*, int, unsigned char*, int&) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_WriteFlash(unsigned char*, int, unsigned char*, int&) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toGetSensors(unsigned char*) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toGetSensorsRelative(unsigned char*) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toSetPowerOff(int) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toPrinterReady(unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toOCRPosition(unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toPrinterPos(unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toReaderBadPos(unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toOCRBadPos(unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toRollBackPrinter(unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toQRCodeBadPos(unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toQRCodeGoodPos(unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toDetainPos(unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toMotoRunStep(unsigned char, unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_MotoStop(int) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_toTranfer(unsigned char) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 int kqDev::_EncryptByHardware(unsigned char, unsigned char, unsigned char, unsigned char*,
                               unsigned char, unsigned char*, unsigned char*) {
-    return kNotImplemented;
+    return mUnsupported;
 }
 
 void kqDev::toGetDevJson(Json::Value& info) {

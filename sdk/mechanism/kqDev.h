@@ -1,5 +1,7 @@
 // The abstract card-transport mechanism model: one object per opened board.
-// Operations a model does not implement answer 1.
+// Operations a model does not implement answer 1, or the placeholder models'
+// own answer for the device operations (analyzeFlash, readStateJson to
+// _EncryptByHardware).
 #pragma once
 
 #include <json/json.h>
@@ -74,6 +76,9 @@ class kqDev {
     const std::map<int, bool>& cardAt() const { return mCardAt; }
 
   protected:
+    // A model whose device operations it does not implement answer unsupported.
+    explicit kqDev(int unsupported);
+
     // The name of part id in the station table, empty when absent.
     std::string partName(int id) const;
     // Appends the state entry of a station where a card is seen.
@@ -88,6 +93,9 @@ class kqDev {
     std::map<int, bool> mCardAt;
     Json::Value mDevJson;
     std::unique_ptr<DeviceInfo> mInfo;
+
+  private:
+    const int mUnsupported;
 };
 
 // Sensor arrays are this long; a reply's bytes past it are not kept.

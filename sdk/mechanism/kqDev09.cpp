@@ -1,11 +1,13 @@
 #include "mechanism/kqDev09.h"
 
 #include "core/ResultJson.h"
+#include "mechanism/BoardCommands.h"
 #include "mechanism/StationTable.h"
 
 namespace {
 ClassRegistration<kqDevMid00, kqDev09> registerClass("kqDev09");
 StaticRegistration<kqDevMid00> registerCheck("kqDev09", "checkconnects", &kqDev09::checkconnects);
+using namespace boardcmd;
 }  // namespace
 
 int kqDev09::checkconnects(const char*, char* out) {

@@ -6,11 +6,13 @@
 
 #include "core/ResultJson.h"
 #include "core/ServiceLog.h"
+#include "mechanism/BoardCommands.h"
 #include "mechanism/StationTable.h"
 
 namespace {
 ClassRegistration<kqDevMid00, kqDev19> registerClass("kqDev19");
 StaticRegistration<kqDevMid00> registerCheck("kqDev19", "checkconnects", &kqDev19::checkconnects);
+using namespace boardcmd;
 constexpr int kLastYearWithModuleFeed = 2018;
 constexpr int kPauseMs = 100;
 }  // namespace

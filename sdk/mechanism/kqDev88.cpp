@@ -2,13 +2,12 @@
 
 #include "core/ResultJson.h"
 #include "link/LinkCodes.h"
+#include "mechanism/BoardCommands.h"
 
 namespace {
 ClassRegistration<kqDevMid00, kqDev88> registerClass("kqDev88");
 StaticRegistration<kqDevMid00> registerCheck("kqDev88", "checkconnects", &kqDev88::checkconnects);
-constexpr short kPrepare = 0x4003;
-constexpr short kFeedOut = 0x4002;
-constexpr short kFeedOutStop = 0x4004;
+using namespace boardcmd;
 constexpr int kPauseMs = 20;
 }  // namespace
 

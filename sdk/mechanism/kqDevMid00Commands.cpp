@@ -4,22 +4,13 @@
 #include <cstring>
 
 #include "core/ServiceLog.h"
+#include "mechanism/BoardCommands.h"
 #include "mechanism/StationTable.h"
 #include "mechanism/kqDevMid00.h"
 
 namespace {
 
-constexpr short kPrepare = 0x4003;
-constexpr short kFeedIn = 0x4001;
-constexpr short kFeedOut = 0x4002;
-constexpr short kFeedOutStop = 0x4004;
-constexpr short kMotorRun = 0x1003;
-constexpr short kSensorRead = 0x1002;
-constexpr short kMotorStop = 0x1004;
-constexpr short kFlashRead = 0x1008;
-constexpr short kFlashWrite = 0x1009;
-constexpr short kEncrypt = 0x100F;
-constexpr short kPowerOff = 0x0009;
+using namespace boardcmd;
 constexpr int kMotorTimeoutMs = 20000;
 constexpr int kFlashTimeoutMs = 15000;
 constexpr int kEncryptDataMax = 252;

@@ -6,14 +6,14 @@
 #include "core/ResultCodes.h"
 #include "core/ResultJson.h"
 #include "core/ServiceLog.h"
+#include "mechanism/BoardCommands.h"
 #include "mechanism/StationTable.h"
 #include "mechanism/kqDevMid00.h"
 
 namespace {
 
 using kqcode::kInvalidData;
-constexpr short kPrepare = 0x4003;
-constexpr short kDetain = 0x4006;
+using namespace boardcmd;
 constexpr int kDetainTimeoutMs = 15000;
 
 // The integer value of key in object; false when absent or not an integer.

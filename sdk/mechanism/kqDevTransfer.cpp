@@ -6,16 +6,13 @@
 #include <system_error>
 #include <thread>
 
+#include "mechanism/BoardCommands.h"
 #include "mechanism/StationTable.h"
 
 namespace {
 
 constexpr long kLastFirmwareWithoutModule = 20180814;
-constexpr short kFeedOut = 0x4002;
-constexpr short kModulePosition = 0x4009;
-constexpr short kModuleReset = 0x400A;
-constexpr short kModuleMove = 0x4008;
-constexpr short kSensorRead = 0x1002;
+using namespace boardcmd;
 constexpr int kModuleTimeoutMs = 20000;
 constexpr int kSettleSteps = 10;
 constexpr int kSettleStepMs = 100;

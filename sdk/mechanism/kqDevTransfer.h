@@ -33,9 +33,6 @@ class kqDevTransfer : public kqDevMid00 {
     // byte into raw (kSensorBytes, zero past the reply).
     int readRelativeRaw(unsigned char* raw);
 
-    static constexpr short kPrepare = 0x4003;
-    static constexpr short kFeedIn = 0x4001;
-    static constexpr short kFeedInTransfer = 0x400D;
     static constexpr int kCommandTimeoutMs = 15000;
     static constexpr int kError = 2190;
 

@@ -5,17 +5,11 @@
 #include "FakeWeb.h"
 #include "MethodRequestHandler.h"
 #include "devsdk.h"
+#include "support/TestHttp.h"
 
 namespace {
 
-std::string ReplyHead(size_t length) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(length) +
-           "\r\nAccess-Control-Allow-Headers:X-CSRF-Token,X-Requested-With,Accept,Authorization,"
-           "X-PINGOTHER,Content-Type\r\nAccess-Control-Allow-Origin:  "
-           "*\r\nAccess-Control-Allow-Methods: GET,PUT,POST,DELETE,PATCH,OPTIONS\r\nCache-Control: "
-           "no-store, must-revalidate\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
-}
+using testhttp::ReplyHead;
 
 class MethodHandler : public ::testing::Test {
   protected:

@@ -18,15 +18,15 @@ std::string ReadAll(const std::string& path) {
 
 TEST(PortFile, ReplacesTheFileWithTheNumberAndLeavesNothingBeside) {
     ScratchDir dir;
-    const std::string path = dir.Path() + "/port";
-    dir.Write("port", "stale text that is longer than a port\n");
+    const std::string path = dir.path() + "/port";
+    dir.write("port", "stale text that is longer than a port\n");
     std::string error;
     ASSERT_TRUE(WritePortFile(path, 65535, error)) << error;
     EXPECT_EQ(ReadAll(path), "65535\n");
     ASSERT_TRUE(WritePortFile(path, 80, error)) << error;
     EXPECT_EQ(ReadAll(path), "80\n");
     size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         EXPECT_EQ(entry.path().filename(), "port");
         ++entries;
     }
@@ -35,7 +35,7 @@ TEST(PortFile, ReplacesTheFileWithTheNumberAndLeavesNothingBeside) {
 
 TEST(PortFile, AFolderThatIsMissingIsAnErrorNamingTheFile) {
     ScratchDir dir;
-    const std::string path = dir.Path() + "/missing/port";
+    const std::string path = dir.path() + "/missing/port";
     std::string error;
     EXPECT_FALSE(WritePortFile(path, 12531, error));
     EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;

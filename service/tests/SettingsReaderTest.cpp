@@ -109,10 +109,10 @@ TEST(SettingsReader, CommandsAndTheOldHttpPortReading) {
 
 TEST(SettingsReader, ConfigFileAppliesWhereItStands) {
     ScratchDir dir;
-    dir.Write("good.conf",
+    dir.write("good.conf",
               "# comment\n\n  http_bind = 127.0.0.1  \nhttp_port=9100\r\n"
               "allow_origin = http://kiosk.local\n   # indented comment\n");
-    const std::string good = dir.Path() + "/good.conf";
+    const std::string good = dir.path() + "/good.conf";
     Read read = ReadArgs({"http_port", "1", "config", good.c_str(), "http_port", "9200"});
     ASSERT_EQ(read.request.action, Action::Serve) << read.request.error;
     EXPECT_EQ(read.settings.httpBind, "127.0.0.1");
@@ -129,8 +129,8 @@ TEST(SettingsReader, ConfigFileAppliesWhereItStands) {
         {std::string(5000, 'x') + "\n", ":1: file or line too long"},
     };
     for (const Case& c : cases) {
-        dir.Write("bad.conf", c.text);
-        const std::string bad = dir.Path() + "/bad.conf";
+        dir.write("bad.conf", c.text);
+        const std::string bad = dir.path() + "/bad.conf";
         read = ReadArgs({"config", bad.c_str()});
         EXPECT_EQ(read.request.action, Action::Error) << c.named;
         EXPECT_NE(read.request.error.find(bad + c.named), std::string::npos) << read.request.error;

@@ -45,13 +45,13 @@ TEST(UsersFile, Lines) {
 
 TEST(UsersFile, LoadCountsAccountsOfTheConfiguredRealm) {
     ScratchDir dir;
-    dir.Write("users", "admin:lumorax:" + kHash + "\nbob:elsewhere:" + kHash +
+    dir.write("users", "admin:lumorax:" + kHash + "\nbob:elsewhere:" + kHash +
                            "\nbroken line\ncarol:lumorax:" + kHash + ":2\n");
     XWebServer server;
-    EXPECT_EQ(server.LoadUsersFromFile(dir.Path() + "/users"), 2);
-    EXPECT_EQ(server.LoadUsersFromFile(dir.Path() + "/missing"), 0);
+    EXPECT_EQ(server.LoadUsersFromFile(dir.path() + "/users"), 2);
+    EXPECT_EQ(server.LoadUsersFromFile(dir.path() + "/missing"), 0);
     server.SetAuthDomain("elsewhere");
-    EXPECT_EQ(server.LoadUsersFromFile(dir.Path() + "/users"), 1);
+    EXPECT_EQ(server.LoadUsersFromFile(dir.path() + "/users"), 1);
 }
 
 TEST(UsersFile, HashOfNameRealmPassword) {

@@ -11,14 +11,14 @@ class Authenticated : public ServerFixture {
   protected:
     void SetUp() override {
         const std::string hash = XWebServer::CalculateDigestAuthHa1("alice", kRealm, "secret");
-        users.Write("users",
+        users.write("users",
                     "alice:" + kRealm + ":" + hash + "\n" + "bob:otherrealm:" +
                         XWebServer::CalculateDigestAuthHa1("bob", "otherrealm", "pw") + "\n" +
                         "carol:" + kRealm + ":" +
                         XWebServer::CalculateDigestAuthHa1("carol", kRealm, "pw").substr(1) + "\n" +
                         "admin:" + kRealm + ":" +
                         XWebServer::CalculateDigestAuthHa1("admin", kRealm, "root") + "\n");
-        ASSERT_EQ(server.LoadUsersFromFile(users.Path() + "/users"), 2);
+        ASSERT_EQ(server.LoadUsersFromFile(users.path() + "/users"), 2);
         server.AddHandler(std::make_shared<NamedHandler>("/private", "private"), UserGroup::User);
         server.AddHandler(std::make_shared<NamedHandler>("/admin", "admin"), UserGroup::Admin);
         server.AddHandler(std::make_shared<NamedHandler>("/public", "public"));

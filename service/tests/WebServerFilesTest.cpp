@@ -8,10 +8,10 @@ namespace {
 class Files : public ServerFixture {
   protected:
     void SetUp() override {
-        dir.Write("root/index.html", "<p>index</p>");
-        dir.Write("root/sub/page.txt", "page");
-        dir.Write("secret.txt", "do not serve");
-        server.SetDocumentRoot(dir.Path() + "/root");
+        dir.write("root/index.html", "<p>index</p>");
+        dir.write("root/sub/page.txt", "page");
+        dir.write("secret.txt", "do not serve");
+        server.SetDocumentRoot(dir.path() + "/root");
         server.AddHandler(std::make_shared<NamedHandler>("/api", "api"));
         Start();
     }

@@ -11,12 +11,6 @@ namespace ksim::board {
 
 namespace {
 
-std::string hex4(unsigned v) {
-    char buf[8];
-    snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
-    return buf;
-}
-
 bool isCardCommand(uint16_t command) {
     return command == 0x0211 || command == 0x0311;
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/JsonNumber.h"
+
 namespace ksim::board {
 
 namespace {
@@ -53,12 +55,6 @@ const KindInfo& info(FaultKind kind) {
     return kKinds[0];
 }
 
-std::optional<unsigned long> number(const Json::Value& v, unsigned long max) {
-    if (v.isUInt64() && v.asUInt64() <= max) return v.asUInt64();
-    if (v.isString()) return parseNumber(v.asString(), max);
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::string faultKindName(FaultKind kind) {
@@ -81,14 +77,14 @@ std::optional<Fault> parseFault(const Json::Value& settings, std::string* error)
         const Json::Value& v = settings[key];
         if (key == "kind" || key == "action" || key == "board" || key == "id") continue;
         if (key == "count") {
-            auto n = number(v, 1000000);
+            auto n = jsonNumber(v, 1000000);
             if (!n) {
                 *error = "count must be a number";
                 return std::nullopt;
             }
             f.count = static_cast<int>(*n);
         } else if (key == "cmd") {
-            auto n = number(v, 0xFFFF);
+            auto n = jsonNumber(v, 0xFFFF);
             if (!n) {
                 *error = "cmd must be a 16-bit number";
                 return std::nullopt;
@@ -117,7 +113,7 @@ std::optional<Fault> parseFault(const Json::Value& settings, std::string* error)
         } else if (key == k->param) {
             unsigned long max =
                 k->kind == FaultKind::State || k->kind == FaultKind::BadStuffing ? 0xFF : 0xFFFF;
-            auto n = number(v, max);
+            auto n = jsonNumber(v, max);
             if (!n) {
                 *error = key + " is out of range";
                 return std::nullopt;

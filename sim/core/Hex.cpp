@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace ksim {
@@ -16,6 +17,12 @@ std::string toHex(const uint8_t* data, size_t len) {
         out += digits[data[i] & 0x0F];
     }
     return out;
+}
+
+std::string hex4(unsigned v, bool lowerCase) {
+    char buf[8];
+    snprintf(buf, sizeof buf, lowerCase ? "%04x" : "%04X", v & 0xFFFF);
+    return buf;
 }
 
 static int hexDigit(char c) {

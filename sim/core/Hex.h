@@ -16,6 +16,10 @@ inline std::string toHex(const Bytes& b) {
     return toHex(b.data(), b.size());
 }
 
+// The low 16 bits of v as four hex digits: "0A1F", or "0a1f" with lowerCase (the
+// case of udev's identifiers).
+std::string hex4(unsigned v, bool lowerCase = false);
+
 // Accepts pairs of hex digits with optional spaces, ':' or '-' between bytes.
 std::optional<Bytes> parseHex(const std::string& text);
 

@@ -1,6 +1,6 @@
 #include "printer/PrinterFault.h"
 
-#include "core/Hex.h"
+#include "core/JsonNumber.h"
 
 namespace ksim::printer {
 
@@ -24,12 +24,6 @@ const KindName kKinds[] = {
     {FaultKind::Unplug, "unplug",
      "unplug: the cable is pulled as the request starts; back after ms if given"},
 };
-
-std::optional<unsigned long> number(const Json::Value& v, unsigned long max) {
-    if (v.isUInt64() && v.asUInt64() <= max) return v.asUInt64();
-    if (v.isString()) return parseNumber(v.asString(), max);
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -55,7 +49,7 @@ std::optional<Fault> parsePrinterFault(const Json::Value& request, std::string* 
         return std::nullopt;
     }
     if (!request["count"].isNull()) {
-        auto n = number(request["count"], 100000);
+        auto n = jsonNumber(request["count"], 100000);
         if (!n) {
             *error = "\"count\" must be a number (0: until cleared)";
             return std::nullopt;
@@ -63,7 +57,7 @@ std::optional<Fault> parsePrinterFault(const Json::Value& request, std::string* 
         f.count = static_cast<int>(*n);
     }
     if (!request["cmd"].isNull()) {
-        auto c = number(request["cmd"], 0xFF);
+        auto c = jsonNumber(request["cmd"], 0xFF);
         if (!c) {
             *error = "\"cmd\" must be a command byte";
             return std::nullopt;
@@ -71,7 +65,7 @@ std::optional<Fault> parsePrinterFault(const Json::Value& request, std::string* 
         f.command = static_cast<uint8_t>(*c);
     }
     if (!request["status"].isNull()) {
-        auto s = number(request["status"], 0xFF);
+        auto s = jsonNumber(request["status"], 0xFF);
         if (!s) {
             *error = "\"status\" must be a byte";
             return std::nullopt;

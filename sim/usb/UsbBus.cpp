@@ -2,18 +2,13 @@
 
 #include <cstdio>
 
+#include "core/Hex.h"
 #include "usb/Descriptors.h"
 #include "usb/UsbNode.h"
 
 namespace ksim::usb {
 
 namespace {
-
-std::string hex4(unsigned v) {
-    char buf[8];
-    snprintf(buf, sizeof buf, "%04x", v & 0xFFFF);
-    return buf;
-}
 
 std::string dec3(int v) {
     char buf[8];
@@ -34,8 +29,8 @@ std::string deviceRecord(const std::string& syspath, int busnum, int devnum,
     r += "E: SUBSYSTEM=usb\n";
     r += "E: BUSNUM=" + dec3(busnum) + "\n";
     r += "E: DEVNUM=" + dec3(devnum) + "\n";
-    r += "E: PRODUCT=" + hex4(id.vendorId) + "/" + hex4(id.productId) + "/" + hex4(id.bcdDevice) +
-         "\n";
+    r += "E: PRODUCT=" + hex4(id.vendorId, true) + "/" + hex4(id.productId, true) + "/" +
+         hex4(id.bcdDevice, true) + "\n";
     auto attr = [&r](const std::string& name, const std::string& value) {
         r += "A: " + name + "=" + value + "\\n\n";
     };
@@ -46,9 +41,9 @@ std::string deviceRecord(const std::string& syspath, int busnum, int devnum,
     attr("bConfigurationValue", "1");
     attr("bNumConfigurations", "1");
     attr("bNumInterfaces", std::to_string(id.interfaces.size()));
-    attr("idVendor", hex4(id.vendorId));
-    attr("idProduct", hex4(id.productId));
-    attr("bcdDevice", hex4(id.bcdDevice));
+    attr("idVendor", hex4(id.vendorId, true));
+    attr("idProduct", hex4(id.productId, true));
+    attr("bcdDevice", hex4(id.bcdDevice, true));
     if (!id.manufacturer.empty()) attr("manufacturer", id.manufacturer);
     if (!id.product.empty()) attr("product", id.product);
     if (!id.serial.empty()) attr("serial", id.serial);

@@ -10,11 +10,11 @@
 #include "ControlClient.h"
 #include "LibCR80SDK.h"
 #include "PtyProgram.h"
-#include "TempTree.h"
+#include "ScratchDir.h"
 
 namespace {
 
-using cr80test::readFile;
+using kqtest::readFile;
 
 const char kDeviceMenu[] = "\r\n选择操作对象--\r\n-1:退出  \r\n0:打印机序列号：A1\n\n";
 const char kOperationMenu[] =

@@ -6,20 +6,12 @@
 
 namespace {
 
-struct Scenario {
-    const char* name;
-    std::vector<std::string> sim;
-    const char* filter;
-};
+using Scenario = kqtest::SimScenario;
 
 class Cr80Sim : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(Cr80Sim, Scenario) {
-    const Scenario& s = GetParam();
-    const kqtest::SimRun r = kqtest::runScenario(s.sim, SIM_CLIENT_BIN, s.filter, 180000);
-    EXPECT_EQ(0, r.status) << r.out;
-    EXPECT_EQ(std::string::npos, r.out.find("Running 0 tests")) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("[  PASSED  ]")) << r.out;
+    kqtest::expectScenarioPasses(GetParam(), SIM_CLIENT_BIN, 180000);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "LibCR80SDK.h"
-#include "TempTree.h"
+#include "ScratchDir.h"
 
-using cr80test::readFile;
-using cr80test::TempTree;
+using kqtest::readFile;
+using kqtest::ScratchDir;
 
 namespace {
 
@@ -21,8 +21,8 @@ using Libs = std::map<void*, std::string>;
 class Cr80Loader : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(tree.root().empty());
-        opened = tree.root() + "/opened.txt";
+        ASSERT_FALSE(tree.path().empty());
+        opened = tree.path() + "/opened.txt";
         setenv("CR80STUB_OPENED", opened.c_str(), 1);
     }
     // The libraries loaded stay open, as in the program.
@@ -36,7 +36,7 @@ class Cr80Loader : public ::testing::Test {
         return testing::internal::GetCapturedStdout();
     }
 
-    TempTree tree;
+    ScratchDir tree;
     std::string opened;
     Files files;
     Libs libs;
@@ -49,13 +49,13 @@ TEST_F(Cr80Loader, TreeWithoutAcceptedNamesLoadsNothing) {
     tree.copy(STUB_FULL, "kqcr80printer.so");
     tree.copy(STUB_FULL, "c/KQCR80Printer.SO");
     tree.write("c/notes.txt", "x");
-    const std::string trace = searchAndLoad(tree.root());
+    const std::string trace = searchAndLoad(tree.path());
     EXPECT_TRUE(files.empty());
     EXPECT_TRUE(libs.empty());
     EXPECT_EQ(std::string::npos, trace.find("mapFileLst"));
     EXPECT_EQ("", readFile(opened));
     // The walk went down into every directory.
-    EXPECT_NE(std::string::npos, trace.find("in findSOFiles1:" + tree.root() + "/a/b\n"));
+    EXPECT_NE(std::string::npos, trace.find("in findSOFiles1:" + tree.path() + "/a/b\n"));
 }
 
 TEST_F(Cr80Loader, FirstFileOfANameMetInTheWalkWins) {
@@ -64,7 +64,7 @@ TEST_F(Cr80Loader, FirstFileOfANameMetInTheWalkWins) {
     tree.copy(STUB_FULL, "two/MX2280Printer.so");
     // The walk takes entries in the order the directory lists them.
     std::string firstDir;
-    DIR* d = opendir(tree.root().c_str());
+    DIR* d = opendir(tree.path().c_str());
     ASSERT_NE(nullptr, d);
     while (const dirent* e = readdir(d)) {
         if (firstDir.empty() && (!std::strcmp(e->d_name, "one") || !std::strcmp(e->d_name, "two")))
@@ -73,14 +73,14 @@ TEST_F(Cr80Loader, FirstFileOfANameMetInTheWalkWins) {
     closedir(d);
     const std::string winner = firstDir == "one" ? first : second;
 
-    const std::string trace = searchAndLoad(tree.root());
+    const std::string trace = searchAndLoad(tree.path());
     ASSERT_EQ(2u, files.size());
-    EXPECT_EQ(tree.root() + "/" + firstDir + "/", files["KQCR80Printer.so"]);
-    EXPECT_EQ(tree.root() + "/two/", files["MX2280Printer.so"]);
-    EXPECT_NE(std::string::npos, trace.find("mapFileLst 增加KQCR80Printer.so : " + tree.root() +
+    EXPECT_EQ(tree.path() + "/" + firstDir + "/", files["KQCR80Printer.so"]);
+    EXPECT_EQ(tree.path() + "/two/", files["MX2280Printer.so"]);
+    EXPECT_NE(std::string::npos, trace.find("mapFileLst 增加KQCR80Printer.so : " + tree.path() +
                                             "/" + firstDir + "/\n"));
     ASSERT_EQ(2u, libs.size());
-    EXPECT_EQ(winner + "\n" + tree.root() + "/two/MX2280Printer.so\n", readFile(opened));
+    EXPECT_EQ(winner + "\n" + tree.path() + "/two/MX2280Printer.so\n", readFile(opened));
     // Each kept object has every entry point.
     for (auto& [object, name] : libs) {
         auto* sdk = static_cast<LibCR80SDK*>(object);
@@ -92,11 +92,11 @@ TEST_F(Cr80Loader, FirstFileOfANameMetInTheWalkWins) {
 
 TEST_F(Cr80Loader, LibraryWithoutTheLastEntryPointIsOpenedReportedAndLeftOut) {
     const std::string path = tree.copy(STUB_NO_ERASE, "x/T415RWPrinter.so");
-    const std::string trace = searchAndLoad(tree.root());
+    const std::string trace = searchAndLoad(tree.path());
     ASSERT_EQ(1u, files.size());
     EXPECT_TRUE(libs.empty());
     EXPECT_EQ(path + "\n", readFile(opened));
-    EXPECT_NE(std::string::npos, trace.find("AsyncLibLoadT415RWPrinter.so:" + tree.root() +
+    EXPECT_NE(std::string::npos, trace.find("AsyncLibLoadT415RWPrinter.so:" + tree.path() +
                                             "/x/\n"
                                             "in LoadLibCR80SDK1\nin LoadLibCR80SDK4\n"
                                             "in LoadLibCR80SDK5无法加载函数libCR80SetEraseRect" +
@@ -106,13 +106,13 @@ TEST_F(Cr80Loader, LibraryWithoutTheLastEntryPointIsOpenedReportedAndLeftOut) {
 }
 
 TEST_F(Cr80Loader, SymbolicLinkToADirectoryIsNotFollowed) {
-    TempTree outside;
+    ScratchDir outside;
     outside.copy(STUB_FULL, "lib/QuillonPrinter.so");
-    ASSERT_EQ(0, symlink((outside.root() + "/lib").c_str(), (tree.root() + "/link").c_str()));
-    const std::string trace = searchAndLoad(tree.root());
+    ASSERT_EQ(0, symlink((outside.path() + "/lib").c_str(), (tree.path() + "/link").c_str()));
+    const std::string trace = searchAndLoad(tree.path());
     EXPECT_TRUE(files.empty());
-    EXPECT_NE(std::string::npos, trace.find("in findSOFiles3" + tree.root() + "/link\n"));
-    EXPECT_EQ(std::string::npos, trace.find("in findSOFiles1:" + tree.root() + "/link"));
+    EXPECT_NE(std::string::npos, trace.find("in findSOFiles3" + tree.path() + "/link\n"));
+    EXPECT_EQ(std::string::npos, trace.find("in findSOFiles1:" + tree.path() + "/link"));
 }
 
 TEST_F(Cr80Loader, FilesThatCannotBeLoaded) {
@@ -142,9 +142,9 @@ TEST_F(Cr80Loader, FilesThatCannotBeLoaded) {
 }
 
 TEST_F(Cr80Loader, StartDirectoryTooLongForItsBufferIsNotSearched) {
-    std::string dir = tree.root();
-    while (dir.size() < 300) dir = tree.dir(dir.substr(tree.root().size()) + "/deeper");
-    tree.copy(STUB_FULL, dir.substr(tree.root().size() + 1) + "/KQCR80Printer.so");
+    std::string dir = tree.path();
+    while (dir.size() < 300) dir = tree.dir(dir.substr(tree.path().size()) + "/deeper");
+    tree.copy(STUB_FULL, dir.substr(tree.path().size() + 1) + "/KQCR80Printer.so");
     testing::internal::CaptureStdout();
     SearchLibrary(files, dir.data());
     const std::string trace = testing::internal::GetCapturedStdout();
@@ -155,8 +155,8 @@ TEST_F(Cr80Loader, StartDirectoryTooLongForItsBufferIsNotSearched) {
 // The process-wide maps: searched once, loaded once.
 TEST_F(Cr80Loader, SecondCallAfterASuccessfulSearchDoesNothing) {
     tree.copy(STUB_FULL, "sdk/KQCR80Printer.so");
-    const std::string sdkDir = tree.root() + "/sdk/";
-    std::string start = tree.root();
+    const std::string sdkDir = tree.path() + "/sdk/";
+    std::string start = tree.path();
     testing::internal::CaptureStdout();
     libC80_loadLibrary(start.data());
     const std::string trace = testing::internal::GetCapturedStdout();

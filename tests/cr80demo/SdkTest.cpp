@@ -8,7 +8,7 @@
 
 #include "LibCR80SDK.h"
 #include "PrintRaster.h"
-#include "TempTree.h"
+#include "ScratchDir.h"
 
 namespace {
 
@@ -190,15 +190,15 @@ TEST_F(Cr80Sdk, CanvasGivesPrintDataOfTheCard) {
         }
     EXPECT_EQ(0, differing);
 
-    cr80test::TempTree tree;
+    kqtest::ScratchDir tree;
     std::vector<char> path(KQCR80_PATH_CAPACITY, 0);
-    const std::string name = tree.root() + "/preview.bmp";
+    const std::string name = tree.path() + "/preview.bmp";
     std::memcpy(path.data(), name.c_str(), name.size() + 1);
     int length = 0;
     ASSERT_EQ(KQCR80_OK, sdk->libCR80GetPreviewImg("T1", turned.data(), path.data(), &length));
     EXPECT_EQ(name, path.data());
     EXPECT_EQ(static_cast<int>(name.size()), length);
-    EXPECT_TRUE(cr80test::readFile(name) == std::string(turned.begin(), turned.end()));
+    EXPECT_TRUE(kqtest::readFile(name) == std::string(turned.begin(), turned.end()));
 }
 
 }  // namespace

@@ -9,11 +9,7 @@
 namespace {
 using Args = std::vector<std::string>;
 
-struct Scenario {
-    const char* name;
-    Args sim;
-    const char* filter;
-};
+using Scenario = kqtest::SimScenario;
 
 const std::string kFast =
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01";
@@ -35,12 +31,7 @@ Args manyPrinters(int n) {
 class EcpSim : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(EcpSim, Scenario) {
-    const Scenario& s = GetParam();
-    const kqtest::SimRun r = kqtest::runScenario(s.sim, SIM_CLIENT_BIN, s.filter, 90000);
-    EXPECT_EQ(0, r.status) << r.out;
-    // A filter that matched nothing would pass silently.
-    EXPECT_EQ(std::string::npos, r.out.find("Running 0 tests")) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("[  PASSED  ]")) << r.out;
+    kqtest::expectScenarioPasses(GetParam(), SIM_CLIENT_BIN, 90000);
 }
 
 INSTANTIATE_TEST_SUITE_P(

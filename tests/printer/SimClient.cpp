@@ -17,12 +17,14 @@
 #include "ControlClient.h"
 #include "Device.h"
 #include "PtyProgram.h"
+#include "ScratchDir.h"
 #include "kqCR80Printer.h"
 #include "kqCR80_Pram.h"
 #include "kq_ecp_001.h"
 
 namespace {
 using kqtest::ControlClient;
+using kqtest::readFile;
 
 constexpr int kNoPrinter = -1;
 constexpr int kBadArgument = 0x2000001;
@@ -44,11 +46,6 @@ std::vector<char> reversedRows(const std::vector<char>& image) {
                     &image[static_cast<size_t>((943 - row) * 84)], 84);
     }
     return out;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string pbm(const std::vector<char>& image) {

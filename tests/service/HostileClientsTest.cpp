@@ -84,7 +84,7 @@ std::string HeartBeatRequest() {
 class HostileClients : public ::testing::Test {
   protected:
     void SetUp() override {
-        service.dir().Write("web/hello.txt", "hello from the document root");
+        service.dir().write("web/hello.txt", "hello from the document root");
         ASSERT_TRUE(service.start());
     }
     void TearDown() override { EXPECT_EQ(service.stop(SIGTERM), 0) << service.output(); }
@@ -174,7 +174,7 @@ TEST_F(HostileClients, AbsoluteFormTargetsAreServedLikeTheirPath) {
 }
 
 TEST_F(HostileClients, LinksOutOfTheDocumentRootAreNotFollowed) {
-    const std::string web = service.dir().Path() + "/web";
+    const std::string web = service.dir().path() + "/web";
     ASSERT_EQ(symlink("/", (web + "/everything").c_str()), 0);
     ASSERT_EQ(symlink("/etc/hostname", (web + "/host").c_str()), 0);
     ASSERT_EQ(symlink("hello.txt", (web + "/alias.txt").c_str()), 0);

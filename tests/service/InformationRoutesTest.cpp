@@ -7,7 +7,7 @@ namespace {
 class InformationRoutes : public ::testing::Test {
   protected:
     void SetUp() override {
-        service.dir().Write("web/hello.txt", "hello from the document root");
+        service.dir().write("web/hello.txt", "hello from the document root");
         ASSERT_TRUE(service.start());
     }
     void TearDown() override { EXPECT_EQ(service.stop(SIGTERM), 0); }

@@ -4,14 +4,7 @@
 
 namespace {
 
-std::string ReplyHead(size_t length) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(length) +
-           "\r\nAccess-Control-Allow-Headers:X-CSRF-Token,X-Requested-With,Accept,Authorization,"
-           "X-PINGOTHER,Content-Type\r\nAccess-Control-Allow-Origin:  "
-           "*\r\nAccess-Control-Allow-Methods: GET,PUT,POST,DELETE,PATCH,OPTIONS\r\nCache-Control: "
-           "no-store, must-revalidate\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
-}
+using testhttp::ReplyHead;
 
 std::string Request(const std::string& method, const std::string& uri, const std::string& body) {
     std::string request = method + " " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";

@@ -28,7 +28,7 @@ TEST(ServedDuringMove, HeartBeatVersionAndFilesWhileACardMoves) {
     kqtest::ControlClient sim;
     ASSERT_TRUE(sim.connected()) << "run under kiosk-sim --control";
     kqtest::Devhttpd service;
-    service.dir().Write("web/hello.txt", "hello from the document root");
+    service.dir().write("web/hello.txt", "hello from the document root");
     ASSERT_TRUE(service.start());
     const uint16_t port = service.port();
     const std::string select = R"("object_name":"KQUSBDevice","device_type":0)";

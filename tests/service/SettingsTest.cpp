@@ -99,7 +99,7 @@ TEST_F(Settings, OnLoopbackOnlyLoopbackHostsAreServed) {
 }
 
 TEST_F(Settings, ApiLevelDemandsCredentialsForMethodCalls) {
-    const std::string users = service.dir().Path() + "/users";
+    const std::string users = service.dir().path() + "/users";
     std::string output;
     ASSERT_EQ(RunDevhttpd("users_file " + users + " adduser alice", output, "s3cret"), 0) << output;
     EXPECT_EQ(output.find("s3cret"), std::string::npos) << output;
@@ -171,10 +171,10 @@ TEST_F(Settings, OriginListEchoesListedOriginsAndRefusesOthers) {
 }
 
 TEST_F(Settings, ConfigFileSettingsAndCommandLineAfterIt) {
-    service.dir().Write("devhttpd.conf",
+    service.dir().write("devhttpd.conf",
                         "# test configuration\nhttp_bind = 127.0.0.1\n"
                         "allow_origin = http://kiosk.local\nhttp_port = 1\n");
-    StartWith({"config", service.dir().Path() + "/devhttpd.conf"});
+    StartWith({"config", service.dir().path() + "/devhttpd.conf"});
     EXPECT_EQ(CurlStatus(Url("/version")), "200");
     EXPECT_EQ(CurlStatus(Url("/version", "127.0.0.2")), "000");
     EXPECT_EQ(
@@ -246,11 +246,11 @@ std::map<std::string, double> Scrape(uint16_t port, const ScratchDir& dir) {
     const HttpReply reply = Exchange(port, Get("/metrics"));
     EXPECT_EQ(reply.status, 200);
     EXPECT_NE(reply.head.find("Content-Type: text/plain; version=0.0.4"), std::string::npos);
-    dir.Write("metrics.txt", reply.body);
+    dir.write("metrics.txt", reply.body);
     std::string parsed;
     // The system interpreter, which the Debian package of the parser serves.
     EXPECT_EQ(
-        RunProgram({"/usr/bin/python3", METRICS_SAMPLES, dir.Path() + "/metrics.txt"}, parsed), 0)
+        RunProgram({"/usr/bin/python3", METRICS_SAMPLES, dir.path() + "/metrics.txt"}, parsed), 0)
         << reply.body;
     std::map<std::string, double> samples;
     std::istringstream lines(parsed);

@@ -31,11 +31,11 @@ TEST(Startup, APortInUseWithoutAPortFileIsReportedAndWaitsForTheSignal) {
     ASSERT_TRUE(first.start());
     const std::string port = std::to_string(first.port());
     ScratchDir dir;
-    const std::string output = dir.Path() + "/output.txt";
+    const std::string output = dir.path() + "/output.txt";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        if (chdir(dir.Path().c_str()) != 0 || freopen(output.c_str(), "w", stdout) == nullptr ||
+        if (chdir(dir.path().c_str()) != 0 || freopen(output.c_str(), "w", stdout) == nullptr ||
             dup2(fileno(stdout), STDERR_FILENO) < 0) {
             _exit(126);
         }

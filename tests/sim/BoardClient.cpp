@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "BoardHostFrames.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -64,23 +66,6 @@ Bytes unhex(const std::string& text) {
             static_cast<unsigned char>(strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
     }
     return out;
-}
-
-// Request frame as the host builds it: stuffing after every 0xAA from the package on.
-Bytes request(unsigned pkg, unsigned cmd, const Bytes& data) {
-    Bytes body = {static_cast<unsigned char>(pkg), static_cast<unsigned char>(pkg >> 8),
-                  static_cast<unsigned char>(cmd), static_cast<unsigned char>(cmd >> 8)};
-    body.insert(body.end(), data.begin(), data.end());
-    size_t len = data.size() + 5;
-    Bytes f = {0xAA, 0xBB, static_cast<unsigned char>(len), static_cast<unsigned char>(len >> 8)};
-    unsigned char check = 0;
-    for (unsigned char b : body) {
-        f.push_back(b);
-        if (b == 0xAA) f.push_back(0);
-        check ^= b;
-    }
-    f.push_back(check);
-    return f;
 }
 
 // Parses an unstuffed reply frame into "pkg=.. cmd=.. state=.. data=..".
@@ -151,27 +136,8 @@ struct Usb {
     }
 };
 
-// Host-side USB framing: short block up to 253 frame bytes, long above; 62 payload
-// bytes per report; the last report's count says payload + 1.
 int sendFrame(Usb& usb, const Bytes& frame) {
-    Bytes block;
-    if (frame.size() <= 253) {
-        block.push_back(static_cast<unsigned char>(frame.size() + 1));
-    } else {
-        size_t len = frame.size() + 3;
-        block = {0, static_cast<unsigned char>(len), static_cast<unsigned char>(len >> 8)};
-    }
-    block.insert(block.end(), frame.begin(), frame.end());
-    for (size_t pos = 0; pos < block.size(); pos += 62) {
-        size_t n = std::min<size_t>(62, block.size() - pos);
-        unsigned char report[64] = {
-            0x01, static_cast<unsigned char>(pos + 62 < block.size() ? 62 : n + 1)};
-        memcpy(report + 2, block.data() + pos, n);
-        int done = 0;
-        int r = libusb_interrupt_transfer(usb.handle, 0x01, report, 64, &done, 500);
-        if (r != 0) return r;
-    }
-    return 0;
+    return kqtest::sendUsbFrame(usb.handle, frame);
 }
 
 // Reads reports until one block is whole; returns the frame without stuffing.
@@ -196,49 +162,29 @@ int readFrame(Usb& usb, Bytes& frame, int timeout) {
     return 0;
 }
 
-int controlRequest(const std::string& json) {
-    const char* path = getenv("KIOSK_SIM_CONTROL");
-    if (!path) {
-        puts("control: no KIOSK_SIM_CONTROL");
-        return 1;
-    }
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        puts("control: cannot connect");
-        ::close(fd);
-        return 1;
-    }
-    std::string line = json + "\n";
-    if (write(fd, line.data(), line.size()) < 0) return 1;
-    // Events may come first; the answer is the first "result" line.
-    std::string buf;
-    long long deadline = nowMs() + 3000;
-    while (nowMs() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char chunk[4096];
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n <= 0) break;
-        buf.append(chunk, static_cast<size_t>(n));
-        size_t nl;
-        while ((nl = buf.find('\n')) != std::string::npos) {
-            std::string l = buf.substr(0, nl);
-            buf.erase(0, nl + 1);
-            if (l.find("\"event\":\"result\"") != std::string::npos) {
-                printf("control %s\n", l.c_str());
-                ::close(fd);
-                return l.find("\"ok\":true") != std::string::npos ? 0 : 1;
-            }
-        }
-    }
-    ::close(fd);
-    puts("control: no result");
-    return 1;
+enum class Arrival { Data, Quiet, Closed };
+
+// Waits up to waitMs for bytes on fd and appends what arrived to buf.
+Arrival readInto(int fd, int waitMs, std::string& buf) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return Arrival::Quiet;
+    char chunk[4096];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) return Arrival::Closed;
+    buf.append(chunk, static_cast<size_t>(n));
+    return Arrival::Data;
 }
 
+// Takes the first whole line (without its newline) off buf; false when there is none.
+bool takeLine(std::string& buf, std::string& line) {
+    const size_t nl = buf.find('\n');
+    if (nl == std::string::npos) return false;
+    line = buf.substr(0, nl);
+    buf.erase(0, nl + 1);
+    return true;
+}
+
+// A connection to the simulator's control socket, or -1.
 int connectControl() {
     const char* path = getenv("KIOSK_SIM_CONTROL");
     if (!path) return -1;
@@ -253,22 +199,42 @@ int connectControl() {
     return fd;
 }
 
+int controlRequest(const std::string& json) {
+    if (!getenv("KIOSK_SIM_CONTROL")) {
+        puts("control: no KIOSK_SIM_CONTROL");
+        return 1;
+    }
+    const int fd = connectControl();
+    if (fd < 0) {
+        puts("control: cannot connect");
+        return 1;
+    }
+    std::string line = json + "\n";
+    if (write(fd, line.data(), line.size()) < 0) return 1;
+    // Events may come first; the answer is the first "result" line.
+    std::string buf;
+    long long deadline = nowMs() + 3000;
+    while (nowMs() < deadline) {
+        if (readInto(fd, 100, buf) == Arrival::Closed) break;
+        for (std::string l; takeLine(buf, l);) {
+            if (l.find("\"event\":\"result\"") != std::string::npos) {
+                printf("control %s\n", l.c_str());
+                ::close(fd);
+                return l.find("\"ok\":true") != std::string::npos ? 0 : 1;
+            }
+        }
+    }
+    ::close(fd);
+    puts("control: no result");
+    return 1;
+}
+
 // Prints the lines that arrived on `fd` until it stays quiet for 200 ms.
 void printEvents(int fd) {
     std::string buf;
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) break;
-        char chunk[4096];
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n <= 0) break;
-        buf.append(chunk, static_cast<size_t>(n));
+    while (readInto(fd, 200, buf) == Arrival::Data) {
     }
-    size_t nl;
-    while ((nl = buf.find('\n')) != std::string::npos) {
-        printf("event %s\n", buf.substr(0, nl).c_str());
-        buf.erase(0, nl + 1);
-    }
+    for (std::string l; takeLine(buf, l);) printf("event %s\n", l.c_str());
 }
 
 // "115200,8N1" as raw terminal settings; false for a setting it does not know.
@@ -428,8 +394,9 @@ int main(int argc, char** argv) {
             Bytes frame;
             int timeout;
             if (step == "xfer") {
-                frame = request(strtoul(arg(i + 2).c_str(), nullptr, 16),
-                                strtoul(arg(i + 3).c_str(), nullptr, 16), unhex(arg(i + 4)));
+                frame = kqtest::requestFrame(strtoul(arg(i + 2).c_str(), nullptr, 16),
+                                             strtoul(arg(i + 3).c_str(), nullptr, 16),
+                                             unhex(arg(i + 4)));
                 timeout = atoi(arg(i + 5).c_str());
                 i += 6;
             } else {
@@ -487,13 +454,15 @@ int main(int argc, char** argv) {
             int r = libusb_interrupt_transfer(usb.handle, 0x81, report, 64, &got, ms);
             printf("idle %s wall_ms=%lld\n", libusb_error_name(r), nowMs() - start);
         } else if (step == "serial") {
-            Bytes frame = request(strtoul(arg(i + 2).c_str(), nullptr, 16),
-                                  strtoul(arg(i + 3).c_str(), nullptr, 16), unhex(arg(i + 4)));
+            Bytes frame =
+                kqtest::requestFrame(strtoul(arg(i + 2).c_str(), nullptr, 16),
+                                     strtoul(arg(i + 3).c_str(), nullptr, 16), unhex(arg(i + 4)));
             failures += serialExchange(arg(i + 1), frame, atoi(arg(i + 5).c_str()));
             i += 6;
         } else if (step == "serial-at") {
-            Bytes frame = request(strtoul(arg(i + 4).c_str(), nullptr, 16),
-                                  strtoul(arg(i + 5).c_str(), nullptr, 16), unhex(arg(i + 6)));
+            Bytes frame =
+                kqtest::requestFrame(strtoul(arg(i + 4).c_str(), nullptr, 16),
+                                     strtoul(arg(i + 5).c_str(), nullptr, 16), unhex(arg(i + 6)));
             failures +=
                 serialExchange(arg(i + 3), frame, atoi(arg(i + 7).c_str()), arg(i + 1), arg(i + 2));
             i += 8;

@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace kqtest {
 
@@ -28,13 +26,6 @@ constexpr std::chrono::seconds kStartGuard(60);
 constexpr int kStopGuardMs = 60000;
 // The end of the output a failure shows (a sanitizer report is at the end).
 constexpr size_t kOutputTail = 8000;
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::string describe(int status) {
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
@@ -63,7 +54,7 @@ int pollFor(pollfd* fds, nfds_t count, int timeoutMs) {
 }  // namespace
 
 Devhttpd::Devhttpd() {
-    mDir.Write(kLogPrefix, "");
+    mDir.write(kLogPrefix, "");
 }
 
 Devhttpd::~Devhttpd() {
@@ -78,7 +69,7 @@ Devhttpd::~Devhttpd() {
 ::testing::AssertionResult Devhttpd::start(const std::vector<std::string>& args,
                                            PortChoice choice) {
     if (mPid > 0) return ::testing::AssertionFailure() << "devhttpd is running already";
-    const std::string portFile = mDir.Path() + "/" + kPortFile;
+    const std::string portFile = mDir.path() + "/" + kPortFile;
     std::remove(portFile.c_str());
     // The port file first, so that a last "http_port" of the arguments stays last.
     std::vector<std::string> command = {DEVHTTPD_PATH, "port_file", portFile};
@@ -88,11 +79,11 @@ Devhttpd::~Devhttpd() {
     // Watching before the start, so that the file's arrival cannot be missed.
     const int watch = inotify_init1(IN_CLOEXEC);
     if (watch < 0 ||
-        inotify_add_watch(watch, mDir.Path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+        inotify_add_watch(watch, mDir.path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
         if (watch >= 0) close(watch);
-        return ::testing::AssertionFailure() << "cannot watch " << mDir.Path();
+        return ::testing::AssertionFailure() << "cannot watch " << mDir.path();
     }
-    const std::string outPath = mDir.Path() + "/" + kOutputFile;
+    const std::string outPath = mDir.path() + "/" + kOutputFile;
     // Made before the fork: the child of a process with threads (a test's
     // control-socket reader) may not allocate.
     std::vector<char*> argv;
@@ -102,7 +93,7 @@ Devhttpd::~Devhttpd() {
     if (mPid == 0) {
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0) _exit(126);
-        if (chdir(mDir.Path().c_str()) != 0) _exit(126);
+        if (chdir(mDir.path().c_str()) != 0) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -126,7 +117,7 @@ Devhttpd::~Devhttpd() {
 }
 
 ::testing::AssertionResult Devhttpd::awaitPortFile(int watch) {
-    const std::string path = mDir.Path() + "/" + kPortFile;
+    const std::string path = mDir.path() + "/" + kPortFile;
     const Clock::time_point deadline = Clock::now() + kStartGuard;
     for (;;) {
         const std::string text = readFile(path);
@@ -188,11 +179,11 @@ std::string Devhttpd::outputTail() const {
 }
 
 std::string Devhttpd::output() const {
-    return readFile(mDir.Path() + "/" + kOutputFile);
+    return readFile(mDir.path() + "/" + kOutputFile);
 }
 
 std::string Devhttpd::serviceLog() const {
-    return readFile(mDir.Path() + "/" + kLogPrefix + "VXDevice.log");
+    return readFile(mDir.path() + "/" + kLogPrefix + "VXDevice.log");
 }
 
 }  // namespace kqtest

@@ -1,5 +1,6 @@
 #include "SimLauncher.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ScratchDir.h"
+
 namespace kqtest {
 
 namespace fs = std::filesystem;
@@ -19,13 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Waits for the child until the deadline, woken by its end through a pidfd.
 bool reap(pid_t pid, Clock::time_point deadline, int* status) {
@@ -120,10 +116,10 @@ SimRun runSim(const std::vector<std::string>& simArgs, const std::vector<std::st
         }
         run.status = -1;
     }
-    run.out = slurp(outPath);
+    run.out = readFile(outPath);
     if (run.status == -1)
         run.out += "\n[stopped after " + std::to_string(options.timeoutMs) + " ms]";
-    run.log = slurp(logPath);
+    run.log = readFile(logPath);
     return run;
 }
 
@@ -143,6 +139,13 @@ SimRun runScenario(const std::vector<std::string>& simArgs, const std::string& c
         run.out += run.log.size() > keep ? run.log.substr(run.log.size() - keep) : run.log;
     }
     return run;
+}
+
+void expectScenarioPasses(const SimScenario& scenario, const std::string& client, int timeoutMs) {
+    const SimRun r = runScenario(scenario.sim, client, scenario.filter, timeoutMs);
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("Running 0 tests")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("[  PASSED  ]")) << r.out;
 }
 
 }  // namespace kqtest

@@ -40,4 +40,15 @@ SimRun runSim(const std::vector<std::string>& simArgs, const std::vector<std::st
 SimRun runScenario(const std::vector<std::string>& simArgs, const std::string& client,
                    const std::string& filter, int timeoutMs);
 
+// A case of a test table that runs one part of a GoogleTest client under kiosk-sim.
+struct SimScenario {
+    const char* name;              // the case's name
+    std::vector<std::string> sim;  // kiosk-sim's options
+    const char* filter;            // the client's --gtest_filter
+};
+
+// Runs the scenario (runScenario) and expects the client to pass: exit status 0, and
+// a filter that matched a test, since one that matched nothing would pass silently.
+void expectScenarioPasses(const SimScenario& scenario, const std::string& client, int timeoutMs);
+
 }  // namespace kqtest

@@ -98,6 +98,19 @@ TEST(PartList, StationTablesInIdOrder) {
     EXPECT_STREQ(out, R"({"data":[],"msg":"成功","result":0})");
 }
 
+// An accept with mode by a fresh Model on a board showing the state's sensors; the
+// state keeps what was sent.
+template <class Model>
+std::function<int(BoardState&)> acceptOn(unsigned char mode) {
+    return [mode](BoardState& b) {
+        ModelRig<Model> rig;
+        rig.board.sensors = b.sensors;
+        const int rc = rig.model._AcceptCard(mode, 5);
+        b.sent = rig.board.sent;
+        return rc;
+    };
+}
+
 TEST(Variants, AcceptWhenTheCardIsAlreadyInside) {
     struct Case {
         const char* what;
@@ -105,33 +118,9 @@ TEST(Variants, AcceptWhenTheCardIsAlreadyInside) {
         std::vector<short> commands;
     };
     const Case cases[] = {
-        {"00 mode 1",
-         [](BoardState& b) {
-             ModelRig<kqDev00> rig;
-             rig.board.sensors = b.sensors;
-             const int rc = rig.model._AcceptCard(1, 5);
-             b.sent = rig.board.sent;
-             return rc;
-         },
-         {0x1002}},
-        {"01 mode 0",
-         [](BoardState& b) {
-             ModelRig<kqDev01> rig;
-             rig.board.sensors = b.sensors;
-             const int rc = rig.model._AcceptCard(0, 5);
-             b.sent = rig.board.sent;
-             return rc;
-         },
-         {0x1002}},
-        {"01 mode 1 feeds all the same",
-         [](BoardState& b) {
-             ModelRig<kqDev01> rig;
-             rig.board.sensors = b.sensors;
-             const int rc = rig.model._AcceptCard(1, 5);
-             b.sent = rig.board.sent;
-             return rc;
-         },
-         {0x1002, 0x4003, 0x4001, 0x1002}},
+        {"00 mode 1", acceptOn<kqDev00>(1), {0x1002}},
+        {"01 mode 0", acceptOn<kqDev01>(0), {0x1002}},
+        {"01 mode 1 feeds all the same", acceptOn<kqDev01>(1), {0x1002, 0x4003, 0x4001, 0x1002}},
     };
     for (const Case& c : cases) {
         BoardState board;

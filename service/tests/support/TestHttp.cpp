@@ -14,8 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -188,23 +186,15 @@ int RunProgram(const std::vector<std::string>& args, std::string& output, int ti
     return WEXITSTATUS(status);
 }
 
-ScratchDir::ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/webtest-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) mPath = buffer.data();
+namespace testhttp {
+
+std::string ReplyHead(size_t length) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(length) +
+           "\r\nAccess-Control-Allow-Headers:X-CSRF-Token,X-Requested-With,Accept,Authorization,"
+           "X-PINGOTHER,Content-Type\r\nAccess-Control-Allow-Origin:  "
+           "*\r\nAccess-Control-Allow-Methods: GET,PUT,POST,DELETE,PATCH,OPTIONS\r\nCache-Control: "
+           "no-store, must-revalidate\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
 }
 
-ScratchDir::~ScratchDir() {
-    if (mPath.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(mPath, ignored);
-}
-
-void ScratchDir::Write(const std::string& relative, const std::string& content) const {
-    const std::filesystem::path path = std::filesystem::path(mPath) / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+}  // namespace testhttp

@@ -1,10 +1,12 @@
 // Small HTTP client pieces for tests: raw exchanges over TCP on loopback,
-// every wait bounded.
+// every wait bounded; the scratch folder of tests/support.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "ScratchDir.h"
 
 struct HttpReply {
     std::string raw;   // everything read, head and body
@@ -39,6 +41,11 @@ class TestConnection {
     std::string mPending;
 };
 
+namespace testhttp {
+// The head the service sends before a method reply's JSON body of length bytes.
+std::string ReplyHead(size_t length);
+}  // namespace testhttp
+
 // Sends the request on a new connection and reads one reply.
 HttpReply Exchange(uint16_t port, const std::string& request);
 
@@ -46,17 +53,4 @@ HttpReply Exchange(uint16_t port, const std::string& request);
 // timeoutMs; returns its exit status, or -1 when it could not run or was killed.
 int RunProgram(const std::vector<std::string>& args, std::string& output, int timeoutMs = 10000);
 
-// A fresh folder under $TMPDIR (or /tmp), removed by the destructor.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& Path() const { return mPath; }
-    // Writes a file below the folder, creating its parent folders.
-    void Write(const std::string& relative, const std::string& content) const;
-
-  private:
-    std::string mPath;
-};
+using kqtest::ScratchDir;

@@ -1,7 +1,6 @@
 #include "DemoLog.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,12 +8,6 @@
 #include <log4cpp/PatternLayout.hh>
 #include <log4cpp/RollingFileAppender.hh>
 #include <map>
-
-char _cAppPath[kPathCapacity];
-char _cDllPath[kPathCapacity];
-char _AppDir[kPathCapacity];
-char _DllDir[kPathCapacity];
-char _FileName[kFileNameCapacity];
 
 namespace {
 
@@ -29,12 +22,6 @@ const char* const kWorkingDirEntry = "\\home\\kqlogs\\kq_server_logs\\";
 bool exists(const std::string& path, bool directory) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && (!directory || S_ISDIR(st.st_mode));
-}
-
-void copyBounded(char* out, size_t capacity, const char* text, size_t length) {
-    const size_t n = length < capacity ? length : capacity - 1;
-    std::memcpy(out, text, n);
-    out[n] = 0;
 }
 
 // Attaches a rolling file to `category`; false when no log directory exists.
@@ -70,16 +57,7 @@ bool openLog(const char* name, const char* directory, const std::string& categor
 void initSys() {
     if (!ApplicationTerminated) return;
     ApplicationTerminated = false;
-    char exe[kPathCapacity] = {0};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return;
-    exe[n] = 0;
-    const char* slash = std::strrchr(exe, '/');
-    if (!slash) return;
-    copyBounded(_FileName, sizeof _FileName, slash + 1, std::strlen(slash + 1));
-    const size_t dirLength = static_cast<size_t>(slash - exe);
-    for (char* target : {_cAppPath, _cDllPath, _AppDir, _DllDir})
-        copyBounded(target, kPathCapacity, exe, dirLength);
+    kqbase::findProgramLocation();
 }
 
 void finalSys() {

@@ -3,14 +3,7 @@
 // ".log" in kqlogs/kq_server_logs/ below the program's directory, when that exists.
 #include <string>
 
-constexpr int kPathCapacity = 1024;
-constexpr int kFileNameCapacity = 100;
-
-extern char _cAppPath[kPathCapacity];
-extern char _cDllPath[kPathCapacity];
-extern char _AppDir[kPathCapacity];
-extern char _DllDir[kPathCapacity];
-extern char _FileName[kFileNameCapacity];
+#include "base/ProgramLocation.h"
 
 // Learns where the program lives; acts once until finalSys re-arms it.
 void initSys();
