@@ -27,8 +27,8 @@ std::unique_ptr<lib_dev>& sdkObject() {
 }
 
 using kqcode::kClassMissing;
-constexpr int kInvalidObject = 1900;
 using kqcode::kInvalidData;
+using kqcode::kInvalidObject;
 
 }  // namespace
 

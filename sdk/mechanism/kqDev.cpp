@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "core/ResultCodes.h"
 #include "core/ResultJson.h"
 
 namespace {
-constexpr int kNotImplemented = 1;
+// What an operation a model does not have answers.
+constexpr int kNotImplemented = kqcode::kIncorrectFunction;
 constexpr int kStateEvent = 4;
 }  // namespace
 

@@ -3,6 +3,7 @@
 // the moves around the reader, the module and the printer.
 #pragma once
 
+#include "core/ResultCodes.h"
 #include "mechanism/kqDevMid00.h"
 
 class kqDevTransfer : public kqDevMid00 {
@@ -34,7 +35,7 @@ class kqDevTransfer : public kqDevMid00 {
     int readRelativeRaw(unsigned char* raw);
 
     static constexpr int kCommandTimeoutMs = 15000;
-    static constexpr int kError = 2190;
+    static constexpr int kError = kqcode::kError;
 
   private:
     int readerPos(bool mayRollBack);
