@@ -94,6 +94,8 @@ void WebEngine::Stop() {
     mSessions.clear();
     mIdleSessions.clear();
     mBodyBytes = 0;
+    // Replies of the dropped jobs never come back.
+    mDeviceCalls = 0;
 }
 
 void* WebEngine::NetworkMain(void* self) {

@@ -130,6 +130,11 @@ TEST_F(DeviceCalls, StopWaitsForTheRunningCallAndDropsTheQueued) {
     opener.join();
     EXPECT_EQ(device->order, std::vector<std::string>{"running"});
     EXPECT_TRUE(queued.ClosedByPeer(2000));
+
+    // The dropped call is not waited for after a restart.
+    Start();
+    EXPECT_EQ(Exchange(port, Post("/device", "idle")).body, "idle");
+    EXPECT_EQ(device->order.back(), "idle, at once");
 }
 
 }  // namespace
