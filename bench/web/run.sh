@@ -19,7 +19,10 @@ cd "$(dirname "$0")/../.."
 build=${KQ_BENCH_BUILD_DIR:-build/bench}
 seconds=${KQ_BENCH_SECONDS:-5}
 hostile_requests=${KQ_BENCH_HOSTILE:-100000}
-# One wrk thread a core, as wrk runs by default on two cores.
+# One wrk thread a core, as wrk runs by default on two cores. With one wrk
+# thread a connection (KQ_BENCH_WRK_THREADS=8) each client thread pairs with
+# one civetweb worker and their wake-ups stay cheap, which favours the
+# thread-a-connection engine over any single network thread.
 wrk_threads=${KQ_BENCH_WRK_THREADS:-2}
 
 if [ "${KQ_BENCH_SKIP_BUILD:-0}" != 1 ]; then
