@@ -7,13 +7,29 @@
 
 namespace kqtest {
 
-FakeBoard::FakeBoard(Responder responder) : mResponder(std::move(responder)) {}
+namespace {
+
+class FunctionBehaviour : public FakeBoard::Behaviour {
+  public:
+    explicit FunctionBehaviour(FakeBoard::Responder responder) : mResponder(std::move(responder)) {}
+    Response respond(const Request& request) override { return mResponder(request); }
+
+  private:
+    FakeBoard::Responder mResponder;
+};
+
+}  // namespace
+
+FakeBoard::FakeBoard(Responder responder)
+    : mBehaviour(responder ? std::make_unique<FunctionBehaviour>(std::move(responder)) : nullptr) {}
+
+FakeBoard::FakeBoard(std::unique_ptr<Behaviour> behaviour) : mBehaviour(std::move(behaviour)) {}
 
 int FakeBoard::WriteBuffer(unsigned char* data, int len) {
     writes.emplace_back(data, data + len);
     requests.push_back(decodeRequest(writes.back()));
-    if (!mResponder) return 0;
-    Response response = mResponder(requests.back());
+    if (!mBehaviour) return 0;
+    Response response = mBehaviour->respond(requests.back());
     for (Bytes& f : response.frames) pending.push_back(std::move(f));
     return response.writeResult;
 }

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,10 +25,17 @@ struct Response {
 
 class FakeBoard : public Device {
   public:
-    // The board behind the wire.
+    // A board without state of its own.
     using Responder = std::function<Response(const Request&)>;
+    // A board with state of its own; its port owns it, so it lives while the port is open.
+    class Behaviour {
+      public:
+        virtual ~Behaviour() = default;
+        virtual Response respond(const Request& request) = 0;
+    };
 
     explicit FakeBoard(Responder responder = nullptr);
+    explicit FakeBoard(std::unique_ptr<Behaviour> behaviour);
 
     int WriteBuffer(unsigned char* data, int len) override;
     // Returns the next pending frame, or devlink::kPortTimeout when there is none.
@@ -39,7 +47,7 @@ class FakeBoard : public Device {
     std::vector<int> readTimeouts;
 
   private:
-    Responder mResponder;
+    std::unique_ptr<Behaviour> mBehaviour;
 };
 
 // A responder that answers every request with the given state and data.
