@@ -4,16 +4,16 @@
 
 #include <string>
 
+#include "FakeBoard.h"
 #include "link/include/devlink.h"
-#include "link/tests/FakeBoard.h"
 
 namespace {
 
-using linktest::answerWith;
-using linktest::Bytes;
-using linktest::FakeBoard;
-using linktest::replyFrame;
-using linktest::Request;
+using kqtest::answerWith;
+using kqtest::Bytes;
+using kqtest::FakeBoard;
+using kqtest::replyFrame;
+using kqtest::Request;
 
 int exchange(FakeBoard& board, uint16_t cmd, const Bytes& data, Bytes* reply = nullptr,
              short package = 0x11, int timeout = 300) {
@@ -109,8 +109,7 @@ TEST(Exchange, OversizedRequestIsRefusedWithoutWriting) {
 }
 
 TEST(Exchange, WriteFailureGives232) {
-    FakeBoard board(answerWith({}));
-    board.writeResult = -1;
+    FakeBoard board([](const Request&) { return kqtest::Response{{}, -1}; });
     EXPECT_EQ(exchange(board, 0x0104, {}), 232);
 }
 

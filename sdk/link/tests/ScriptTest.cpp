@@ -7,18 +7,18 @@
 #include <map>
 #include <thread>
 
+#include "FakeBoard.h"
 #include "link/ScriptPause.h"
 #include "link/include/devlink.h"
-#include "link/tests/FakeBoard.h"
 #include "link/tests/PtyPair.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using linktest::Bytes;
-using linktest::FakeBoard;
-using linktest::replyFrame;
-using linktest::Request;
+using kqtest::Bytes;
+using kqtest::FakeBoard;
+using kqtest::replyFrame;
+using kqtest::Request;
 
 // Script pauses are counted here instead of slept.
 std::atomic<long> gPausedMs{0};
@@ -316,7 +316,7 @@ TEST_F(ScriptFiles, SubDeviceRunsItsScriptOnTheSerialLine) {
     std::thread line([&] {
         const Bytes request = pty.receive(9, 3000);
         if (request.size() != 9) return;
-        const auto r = linktest::decodeRequest(request);
+        const auto r = kqtest::decodeRequest(request);
         pty.send(replyFrame(r.packageNum, r.cmdCode, 0, {0x5A}));
     });
     FakeBoard board;

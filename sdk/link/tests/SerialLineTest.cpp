@@ -6,15 +6,15 @@
 #include <chrono>
 #include <thread>
 
+#include "BoardFrames.h"
 #include "link/SerialLine.h"
 #include "link/SerialPort.h"
 #include "link/include/devlink.h"
-#include "link/tests/FakeBoard.h"
 #include "link/tests/PtyPair.h"
 
 namespace {
 
-using linktest::Bytes;
+using kqtest::Bytes;
 using linktest::PtyPair;
 
 // A pseudo-terminal keeps 8 data bits and no parity whatever is asked, so
@@ -84,10 +84,10 @@ TEST(SerialPortExchange, JunkBeforeTheReplyIsSkipped) {
     std::thread board([&] {
         const Bytes request = pty.receive(11, 2000);  // AA BB 07 00 pkg cmd 2 data check
         if (request.size() != 11) return;
-        const auto r = linktest::decodeRequest(request);
+        const auto r = kqtest::decodeRequest(request);
         Bytes reply = {0x11, 0x22};
         // The serial reply is stuffed on the wire: its data byte 0xAA is followed by 0x00.
-        Bytes frame = linktest::replyFrame(r.packageNum, r.cmdCode, 0, {0xAA, 0x07});
+        Bytes frame = kqtest::replyFrame(r.packageNum, r.cmdCode, 0, {0xAA, 0x07});
         for (size_t i = 0; i < frame.size(); ++i) {
             reply.push_back(frame[i]);
             if (i >= 4 && i + 1 < frame.size() && frame[i] == 0xAA) reply.push_back(0x00);

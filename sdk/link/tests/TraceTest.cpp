@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "FakeBoard.h"
 #include "link/TraceClock.h"
-#include "link/tests/FakeBoard.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ class TraceFile : public testing::Test {
 
 TEST_F(TraceFile, LinesCarryTimeIntervalLengthTextAndBytes) {
     {
-        linktest::FakeBoard board;
+        kqtest::FakeBoard board;
         const unsigned char bytes[] = {0xAA, 0x0B};
         board.Debug("[Raw R]", nullptr, bytes, 2);
         gNowMs += 500;
@@ -69,7 +69,7 @@ TEST_F(TraceFile, LinesCarryTimeIntervalLengthTextAndBytes) {
 
 TEST_F(TraceFile, StringLogIsCutTo256Characters) {
     {
-        linktest::FakeBoard board;
+        kqtest::FakeBoard board;
         std::string text(300, 'x');
         board.DeviceStringLog(&text[0]);
         EXPECT_EQ(text.size(), 300u);
@@ -81,10 +81,10 @@ TEST_F(TraceFile, StringLogIsCutTo256Characters) {
 
 TEST_F(TraceFile, AnExchangeTracesTheReplyAndItsMismatches) {
     {
-        linktest::FakeBoard board([](const linktest::Request& r) {
-            return std::vector<linktest::Bytes>{
-                linktest::replyFrame(r.packageNum + 1, r.cmdCode, 0, {}),
-                linktest::replyFrame(r.packageNum, r.cmdCode, 0, {}, 0x01)};
+        kqtest::FakeBoard board([](const kqtest::Request& r) {
+            return std::vector<kqtest::Bytes>{
+                kqtest::replyFrame(r.packageNum + 1, r.cmdCode, 0, {}),
+                kqtest::replyFrame(r.packageNum, r.cmdCode, 0, {}, 0x01)};
         });
         char reply[64];
         int len = 0;
@@ -102,7 +102,7 @@ TEST_F(TraceFile, AnExchangeTracesTheReplyAndItsMismatches) {
 TEST_F(TraceFile, NothingIsWrittenWhileTheFolderIsMissing) {
     fs::remove_all(kTraceDir);
     {
-        linktest::FakeBoard board;
+        kqtest::FakeBoard board;
         board.Debug("[Raw R]", nullptr, nullptr, 0);
     }
     EXPECT_FALSE(fs::exists(kTraceDir));

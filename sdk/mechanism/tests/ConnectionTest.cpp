@@ -2,7 +2,9 @@
 
 #include <vector>
 
-#include "FakeBoard.h"
+#include "AccessGuard.h"
+#include "EventLog.h"
+#include "InfoBlocks.h"
 #include "api/VXDevice.h"
 #include "connection/COMDevice.h"
 #include "connection/KQUSBDevice.h"

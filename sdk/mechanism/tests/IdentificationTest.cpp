@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "FakeBoard.h"
+#include "BoardState.h"
+#include "InfoBlocks.h"
 #include "mechanism/DeviceInfo.h"
 #include "mechanism/Identification.h"
 #include "mechanism/InfoBlock.h"
@@ -16,7 +17,7 @@ struct Identified {
 };
 
 Identified identify(BoardState& board, int index = 0) {
-    FakeBoard port(board);
+    kqtest::FakeBoard port(board.responder());
     Identified result{0, DeviceInfo()};
     result.rc = analyzeFlashNormal(&port, index, &result.info);
     return result;
@@ -162,7 +163,7 @@ TEST(Identification, ShortTypeReplyReadsZeroNotAnEarlierReply) {
 TEST(Identification, ModelDocument) {
     BoardState board;
     board.deviceType = 0x09;
-    FakeBoard port(board);
+    kqtest::FakeBoard port(board.responder());
     kqDevMid00 model;
     ASSERT_EQ(model.analyzeFlash(&port, 2), 0);
     Json::Value doc;
@@ -193,7 +194,7 @@ TEST(Identification, ModelDocument) {
 
 TEST(Identification, ReadConfigDataIsBoundedByTheCallersBuffer) {
     BoardState board;
-    FakeBoard port(board);
+    kqtest::FakeBoard port(board.responder());
     kqDevMid00 model;
     ASSERT_EQ(model.analyzeFlash(&port, 0), 0);
     board.sent.clear();

@@ -7,7 +7,9 @@
 
 #include <memory>
 
-#include "FakeBoard.h"
+#include "AccessGuard.h"
+#include "BoardState.h"
+#include "EventLog.h"
 #include "mechanism/BoardLink.h"
 
 template <class Model>
@@ -22,7 +24,7 @@ struct ModelRig {
         board.deviceType = type;
         board.firmware = firmware;
         board.name = name;
-        link.adopt(std::make_unique<FakeBoard>(board));
+        link.adopt(std::make_unique<kqtest::FakeBoard>(board.responder()));
         model.shareLink(&link);
         EXPECT_EQ(model.analyzeFlash(link.port(), 0), 0);
         board.sent.clear();
