@@ -19,6 +19,7 @@ cd "$(dirname "$0")/../.."
 build=${KQ_BENCH_BUILD_DIR:-build/bench}
 seconds=${KQ_BENCH_SECONDS:-5}
 hostile_requests=${KQ_BENCH_HOSTILE:-100000}
+rounds=${KQ_BENCH_ROUNDS:-3}
 # One wrk thread a core, as wrk runs by default on two cores. With one wrk
 # thread a connection (KQ_BENCH_WRK_THREADS=8) each client thread pairs with
 # one civetweb worker and their wake-ups stay cheap, which favours the
@@ -90,16 +91,18 @@ measure() {
 beat='{"funccode":"heart_beat"}'
 beat_reply='{"msg":"成功","result":0}'
 filter='{"funccode":"add_filter_dev"}'
-heart_beat=$(measure "$service_port" "${pids[0]}" "$beat" "$beat_reply")
-serial=$(measure "$service_port" "${pids[0]}" "$filter" "")
-bare=$(measure "$bare_port" "${pids[1]}" "$beat" "$beat_reply")
-web=$(measure "$web_port" "${pids[2]}" "$beat" "$beat_reply")
-beast=$(measure "$beast_port" "${pids[3]}" "$beat" "$beat_reply")
-echo "devhttpd heart_beat:     ${heart_beat#RESULT }"
-echo "devhttpd add_filter_dev: ${serial#RESULT }"
-echo "bare civetweb:           ${bare#RESULT }"
-echo "web layer, no SDK:       ${web#RESULT }"
-echo "bare Beast:              ${beast#RESULT }"
+# Rounds of all five, one after the other, so that a passing disturbance of
+# the machine touches every server alike; the summary takes medians.
+results="$scratch/results"
+for round in $(seq "$rounds"); do
+  {
+    echo "heart_beat $(measure "$service_port" "${pids[0]}" "$beat" "$beat_reply")"
+    echo "add_filter_dev $(measure "$service_port" "${pids[0]}" "$filter" "")"
+    echo "civetweb $(measure "$bare_port" "${pids[1]}" "$beat" "$beat_reply")"
+    echo "web_layer $(measure "$web_port" "${pids[2]}" "$beat" "$beat_reply")"
+    echo "beast $(measure "$beast_port" "${pids[3]}" "$beat" "$beat_reply")"
+  } | tee -a "$results" | sed "s/^/round $round: /; s/ RESULT / /"
+done
 
 flood=$(python3 bench/web/hostile.py "$service_port" "${pids[0]}" "$hostile_requests")
 crowd=$(python3 bench/web/hostile.py "$service_port" "${pids[0]}" crowd)
@@ -112,16 +115,20 @@ echo "crowd:   ${crowd#HOSTILE }"
 echo "idle:    $((idle_after - idle_before)) ticks of CPU in 5 s"
 
 field() { sed -n "s/.*[ ]$2=\([0-9.]*\).*/\1/p" <<<" $1"; }
-python3 - <<PY
-hb = dict(rps=$(field "$heart_beat" rps), cpu=$(field "$heart_beat" cpu_us_per_request),
-          p99=$(field "$heart_beat" p99_us), least=$(field "$heart_beat" conn_min),
-          bad=$(field "$heart_beat" bad) + $(field "$heart_beat" errors))
-se = dict(rps=$(field "$serial" rps), cpu=$(field "$serial" cpu_us_per_request),
-          p99=$(field "$serial" p99_us), least=$(field "$serial" conn_min),
-          bad=$(field "$serial" bad) + $(field "$serial" errors))
-bare = dict(rps=$(field "$bare" rps), cpu=$(field "$bare" cpu_us_per_request))
-web = dict(rps=$(field "$web" rps), cpu=$(field "$web" cpu_us_per_request))
-beast = dict(rps=$(field "$beast" rps), cpu=$(field "$beast" cpu_us_per_request))
+python3 - "$results" <<PY
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    name, _, *fields = line.split()
+    rows.setdefault(name, []).append(dict(f.split("=") for f in fields))
+def summary(name):
+    runs = rows[name]
+    med = lambda key: statistics.median(float(r[key]) for r in runs)
+    return dict(rps=med("rps"), cpu=med("cpu_us_per_request"), p99=med("p99_us"),
+                least=min(int(r["conn_min"]) for r in runs),
+                bad=sum(int(r["bad"]) + int(r["errors"]) for r in runs))
+hb, se, bare, web, beast = (summary(n) for n in ("heart_beat", "add_filter_dev", "civetweb", "web_layer", "beast"))
+print(f"medians of {len(rows['heart_beat'])} rounds:")
 rss_mb = $(field "$flood" rss_kib) / 1024
 idle = $((idle_after - idle_before))
 r = lambda a, b: a / b if b else 0.0
