@@ -104,7 +104,23 @@ std::string HttpRequestAdapter::GetVariable(const std::string& name) const {
     return FindFormVariable(source, name, value) ? value : std::string();
 }
 
+// The last complete head inspected on this thread and what it said: most
+// replies repeat the head of the one before, byte for byte.
+struct InspectedHead {
+    std::string head;
+    int status = 0;
+    bool keepsAlive = false;
+};
+
 void HttpResponseAdapter::InspectHead(const char* data, size_t length) {
+    thread_local InspectedHead last;
+    if (mHead.empty() && !last.head.empty() && length >= last.head.size() &&
+        std::memcmp(data, last.head.data(), last.head.size()) == 0) {
+        mHeadDone = true;
+        mStatus = last.status;
+        mHeadKeepsAlive = last.keepsAlive;
+        return;
+    }
     std::string_view piece(data, std::min(length, kMaxInspectedHead - mHead.size()));
     // A head that comes whole in one piece is read where it is; a head sent
     // in pieces is collected first.
@@ -150,10 +166,14 @@ void HttpResponseAdapter::InspectHead(const char* data, size_t length) {
         start = stop + 2;
     }
     mHeadDone = true;
-    mHead.clear();
     mStatus = status;
     const bool delimited = chunked || (!bodyLength.empty() && !lengthConflict);
     mHeadKeepsAlive = mStatus != 0 && delimited && !close;
+    // The head with its closing blank line.
+    last.head.assign(piece.data(), start + 2);
+    last.status = mStatus;
+    last.keepsAlive = mHeadKeepsAlive;
+    mHead.clear();
 }
 
 void HttpResponseAdapter::Append(const char* data, size_t length) {

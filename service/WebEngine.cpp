@@ -152,14 +152,14 @@ void WebEngine::Forget(Session* session) {
 
 void WebEngine::MarkIdle(Session* session) {
     if (!session->mTracked) return;
-    if (session->mIdle) mIdleSessions.erase(session->mIdleAt);
-    session->mIdleAt = mIdleSessions.insert(mIdleSessions.end(), session);
+    std::list<Session*>& from = session->mIdle ? mIdleSessions : session->mIdleNode;
+    mIdleSessions.splice(mIdleSessions.end(), from, session->mIdleAt);
     session->mIdle = true;
 }
 
 void WebEngine::MarkBusy(Session* session) {
     if (!session->mIdle) return;
-    mIdleSessions.erase(session->mIdleAt);
+    session->mIdleNode.splice(session->mIdleNode.end(), mIdleSessions, session->mIdleAt);
     session->mIdle = false;
 }
 

@@ -44,11 +44,17 @@ class Session : public std::enable_shared_from_this<Session> {
     // Queues a text frame; only WebSocket clients take it.
     virtual void QueueText(const std::shared_ptr<const std::string>& /*text*/) {}
 
+  protected:
+    Session() : mIdleNode{this}, mIdleAt(mIdleNode.begin()) {}
+
   private:
     friend class WebEngine;
     bool mTracked = false;
     bool mIdle = false;
     std::list<Session*>::iterator mAll;
+    // The session's place in the engine's idle list, moved there and back by
+    // splicing, so marking a connection idle or busy allocates nothing.
+    std::list<Session*> mIdleNode;
     std::list<Session*>::iterator mIdleAt;
 };
 

@@ -54,6 +54,23 @@ TEST_P(ReplyHead, StatusAndKeepAliveWholeOrInPieces) {
     }
 }
 
+// A head like the one before is answered from memory: every head, sent
+// whole after each of the others, still gets its own answer.
+TEST(ReplyHeads, OneAfterAnotherOnOneThread) {
+    for (const HeadCase& before : kHeads) {
+        for (const HeadCase& c : kHeads) {
+            for (const HeadCase* sent : {&before, &c, &c}) {
+                HttpResponseAdapter response(0);
+                response.Send(reinterpret_cast<const uint8_t*>(sent->head.data()),
+                              sent->head.size());
+                EXPECT_EQ(response.Status(), sent->status) << before.name << " then " << c.name;
+                EXPECT_EQ(response.KeepAlive(), sent->keepAlive)
+                    << before.name << " then " << c.name;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Heads, ReplyHead, testing::ValuesIn(kHeads),
                          [](const testing::TestParamInfo<HeadCase>& param) {
                              return std::string(param.param.name);
