@@ -28,10 +28,8 @@ class HandlerCall {
         Stamp(entry);
         Response response(backlog);
         IDeviceRequestHandler* const device = entry->device;
-        // A call without device I/O skips the hand-off to the worker when the
-        // worker has nothing: that keeps the order and the one-at-a-time rule.
-        if (device == nullptr || device->AnswerWithoutDevice(request, response) ||
-            (mOwner.Engine().DeviceIdle() && device->AnswerWhileIdle(request, response))) {
+        if (device == nullptr ||
+            device->AnswerWithoutDevice(request, response, mOwner.Engine().DeviceIdle())) {
             mOnDevice = false;
             if (device == nullptr) entry->handler->HandleHttpRequest(request, response);
             Done(response);

@@ -10,12 +10,9 @@ class IDeviceRequestHandler {
     virtual ~IDeviceRequestHandler() = default;
     // Answers a request that needs no device right away, on the network
     // thread, and returns true; false leaves the request for HandleHttpRequest
-    // in its turn. Must not block.
-    virtual bool AnswerWithoutDevice(IWebRequest& request, IWebResponse& response) = 0;
-    // Called on the network thread only while no call of any handler is
-    // queued or running: answers a request whose call needs no device right
-    // away and returns true; false leaves it for HandleHttpRequest. Must not block.
-    virtual bool AnswerWhileIdle(IWebRequest& /*request*/, IWebResponse& /*response*/) {
-        return false;
-    }
+    // in its turn. workerIdle: no call of any handler is queued or running,
+    // so a call that changes only the handler's own state cannot race one.
+    // Must not block.
+    virtual bool AnswerWithoutDevice(IWebRequest& request, IWebResponse& response,
+                                     bool workerIdle) = 0;
 };

@@ -126,16 +126,15 @@ void MethodCallBase::HandleHttpRequest(IWebRequest& request, IWebResponse& respo
     CallMethod(mDeviceCalls, request.Body(), CallFlag(), response);
 }
 
-bool MethodCallBase::AnswerWithoutDevice(IWebRequest& request, IWebResponse& response) {
+bool MethodCallBase::AnswerWithoutDevice(IWebRequest& request, IWebResponse& response,
+                                         bool workerIdle) {
     const std::string body = request.Body();
-    if (!NamesHeartBeat(body)) return false;
-    CallMethod(mHeartBeats, body, CallFlag(), response);
-    return true;
-}
-
-bool MethodCallBase::AnswerWhileIdle(IWebRequest& request, IWebResponse& response) {
-    const std::string body = request.Body();
-    if (MethodWithoutDevice(body).empty()) return false;
+    const std::string method = MethodWithoutDevice(body);
+    if (method == kHeartBeat) {
+        CallMethod(mHeartBeats, body, CallFlag(), response);
+        return true;
+    }
+    if (method.empty() || !workerIdle) return false;
     CallMethod(mDeviceCalls, body, CallFlag(), response);
     return true;
 }

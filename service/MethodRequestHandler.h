@@ -41,12 +41,11 @@ class MethodCallBase : public IWebRequestHandler, public IDeviceRequestHandler {
     // thread, looks the name up in a table that is read-only once main runs,
     // and writes a fixed document into the buffer it is given. So it may run
     // on the network thread while a device call runs on the worker, with a
-    // result buffer of its own.
-    bool AnswerWithoutDevice(IWebRequest& request, IWebResponse& response) override;
-    // The other methods without device I/O change only the SDK object's own
-    // state; with no other call queued or running they cannot race one, so
-    // they too are answered on the network thread.
-    bool AnswerWhileIdle(IWebRequest& request, IWebResponse& response) override;
+    // result buffer of its own. The other methods without device I/O change
+    // only the SDK object's own state; with the worker idle they cannot race
+    // a call, so they too are answered on the network thread then.
+    bool AnswerWithoutDevice(IWebRequest& request, IWebResponse& response,
+                             bool workerIdle) override;
 
   protected:
     // A zero-filled buffer whose pages stay untouched until written; null when

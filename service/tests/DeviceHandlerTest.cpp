@@ -21,13 +21,14 @@ class GatedDevice : public IWebRequestHandler, public IDeviceRequestHandler {
   public:
     GatedDevice() : IWebRequestHandler("/device", false) {}
 
-    bool AnswerWithoutDevice(IWebRequest& request, IWebResponse& response) override {
-        if (request.Body() != "quick") return false;
-        Reply(response, "quick");
-        return true;
-    }
-    bool AnswerWhileIdle(IWebRequest& request, IWebResponse& response) override {
-        if (request.Body() != "idle") return false;
+    bool AnswerWithoutDevice(IWebRequest& request, IWebResponse& response,
+                             bool workerIdle) override {
+        const std::string body = request.Body();
+        if (body == "quick") {
+            Reply(response, "quick");
+            return true;
+        }
+        if (body != "idle" || !workerIdle) return false;
         Record("idle, at once");
         Reply(response, "idle");
         return true;
