@@ -1,8 +1,11 @@
 #include "connection/BaseDevice.h"
 
 #include "core/ResultJson.h"
+#include "mechanism/kqDev.h"
 
 namespace {
+constexpr int kOpenEvent = 1;
+
 ClassRegistration<BaseDevice, BaseDevice> registerClass("BaseDevice");
 StaticRegistration<BaseDevice> registerCheck("BaseDevice", "checkconnects",
                                              &BaseDevice::checkconnects);
@@ -26,4 +29,12 @@ int BaseDevice::findObject(const char*, std::vector<kqDev*>&) {
 
 int BaseDevice::checkconnects(const char*, char*) {
     return -1;
+}
+
+Json::Value BaseDevice::announceOpened(kqDev& model) {
+    model.addEventLister(mListener);
+    Json::Value document;
+    model.toGetDevJson(document);
+    _OnEvent(mListener, kOpenEvent, "设备打开事件", document);
+    return document;
 }

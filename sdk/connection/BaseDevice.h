@@ -29,5 +29,9 @@ class BaseDevice {
     }
 
   protected:
+    // Gives a newly opened model this connection's listener and raises the
+    // "device opened" event with the model's document, which it returns.
+    Json::Value announceOpened(kqDev& model);
+
     EventListener mListener = nullptr;
 };

@@ -17,7 +17,6 @@ StaticRegistration<BaseDevice> registerCheck("COMDevice", "checkconnects",
 
 using kqcode::kIncorrectFunction;
 using kqcode::kNotConnected;
-constexpr int kOpenEvent = 1;
 constexpr size_t kCheckDocument = 10240;
 
 using SerialRegistry = Registry<kqDevMidCOM>;
@@ -85,11 +84,7 @@ int COMDevice::open_dev(const char* argsJson, char* out) {
                 writeLog("COMDevice 打开失败");
                 continue;
             }
-            model->addEventLister(mListener);
-            Json::Value document;
-            model->toGetDevJson(document);
-            _OnEvent(mListener, kOpenEvent, "设备打开事件", document);
-            documents.append(document);
+            documents.append(announceOpened(*model));
             group.models[device.isString() ? device.asString() : json2string(device)] =
                 std::move(model);
         }

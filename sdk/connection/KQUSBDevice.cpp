@@ -17,7 +17,6 @@ StaticRegistration<BaseDevice> registerCheck("KQUSBDevice", "checkconnects",
 
 using kqcode::kInvalidData;
 using kqcode::kNotConnected;
-constexpr int kOpenEvent = 1;
 
 const UsbId vpidArr[] = {{0x0483, 0x5740}, {0x0483, 0x5741}, {0x0483, 0x5704}};
 // The group whose boards are not asked: the request names their model.
@@ -186,10 +185,7 @@ int KQUSBDevice::open_dev_vpid(int vid, int pid, int deviceType) {
         model->shareLink(link.get());
         model->info().vid = vid;
         model->info().pid = pid;
-        model->addEventLister(mListener);
-        Json::Value document;
-        model->toGetDevJson(document);
-        _OnEvent(mListener, kOpenEvent, "设备打开事件", document);
+        announceOpened(*model);
         models[model->info().DevID] = std::move(model);
     }
     if (models.empty()) return kNotConnected;  // the link closes the port
