@@ -70,12 +70,12 @@ MethodRegistration methods[] = {
     {"heart_beat", &VXDevice::heart_beat},
 };
 
-// Reads a member that is text (or a scalar convertible to text); false when
-// absent or of another JSON type.
+// Reads a member that is text, or a scalar the reader converts to text (null
+// reads as the empty text); false when absent or an array or object.
 bool textMember(const Json::Value& doc, const char* key, std::string& text) {
     if (!doc.isObject() || !doc.isMember(key)) return false;
     const Json::Value& v = doc[key];
-    if (!v.isConvertibleTo(Json::stringValue) || v.isNull()) return false;
+    if (!v.isConvertibleTo(Json::stringValue)) return false;
     text = v.asString();
     return true;
 }

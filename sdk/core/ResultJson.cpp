@@ -9,8 +9,9 @@
 
 namespace {
 
-// The message work area of the writers: table message and caller message
-// share 255 bytes, the last one kept for the NUL.
+// The message work area of the writers: 255 bytes, the last one kept for the
+// NUL. The table message passes through it, and so does the caller message of
+// the writer that takes a data value without uuid.
 constexpr size_t kMessageArea = 255;
 
 // Longest prefix of text, at most limit bytes, that does not end inside a
@@ -30,13 +31,15 @@ Json::Value textOrNull(const char* data) {
     return data ? Json::Value(data) : Json::Value();
 }
 
-// Sets "msg" to the table message followed by msg when the code is in the table.
+// Sets "msg" to the table message followed by msg when the code is in the
+// table; with boundedArea the caller message is cut to the work area first.
 void setTableMessage(Json::Value& doc, int code, const char* msg, bool boundedArea) {
     const auto& table = BaseCode();
     auto it = table.find(code);
     if (it == table.end()) return;
-    std::string text = it->second + safeText(msg);
-    doc["msg"] = boundedArea ? cutUtf8(text, kMessageArea - 1) : text;
+    const std::string caller = safeText(msg);
+    doc["msg"] = cutUtf8(it->second, kMessageArea - 1) +
+                 (boundedArea ? cutUtf8(caller, kMessageArea - 1) : caller);
 }
 
 int writeDocument(int code, char* out, const Json::Value& doc) {

@@ -137,6 +137,11 @@ TEST_F(DispatcherTest, OpenFailures) {
          R"({"msg":"无效数据传入Json数据无效，对象列表种不存在指定对象类型","result":13})"},
         {R"({"funccode":"open_dev","object_name":"NoCheckConn"})",
          R"({"msg":"无效数据传入Json数据无效，不存在连接检测函数","result":13})"},
+        // A null name is present and reads as the empty text, which names no class.
+        {R"({"funccode":"open_dev","object_name":null})",
+         R"({"msg":"无效数据传入Json数据无效，对象列表种不存在指定对象类型","result":13})"},
+        {R"({"funccode":"open_dev","object_name":["TestConn"]})",
+         R"({"msg":"无效数据传入Json数据无效，不存在指定对象类型传参","result":13})"},
     };
     for (const Case& c : cases) EXPECT_EQ(call(c.args), c.doc) << c.args;
     std::vector<char> out(256);
@@ -176,6 +181,9 @@ TEST_F(DispatcherTest, CloseCases) {
         << "a name that is not open closes successfully";
     EXPECT_EQ(call(R"({"funccode":"close_dev"})"),
               R"({"msg":"无效数据没有传入对象名称object_name","result":13})");
+    EXPECT_EQ(call(R"({"funccode":"close_dev","object_name":null})"),
+              R"({"msg":"成功","result":0})")
+        << "a null name is the empty text, which is not open";
 
     call(R"({"funccode":"open_dev","object_name":"TestConn"})");
     seen.failClose = true;

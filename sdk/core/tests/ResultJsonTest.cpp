@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,19 +80,29 @@ TEST(ResultDocumentTest, TableHasItsFortyNineEntries) {
     EXPECT_EQ(BaseCode().at(23), "数据错误（循环冗余检查）");
 }
 
-// The data writer shares one fixed 255-byte message area with the table
-// message: a long caller message is cut there, at a character boundary.
+// The data writer passes the caller message through a 255-byte work area: it
+// keeps at most 254 bytes of it, cut at a character boundary, after the whole
+// table message. The other writers keep the caller message whole.
 TEST(ResultDocumentTest, LongMessageOfDataWriterIsCutWithinItsArea) {
-    std::string longMsg;
-    for (int i = 0; i < 200; ++i) longMsg += "长";
-    std::vector<char> out(8192);
-    result_json_code(0, out.data(), Json::Value(), longMsg.c_str());
-    Json::Value doc;
-    Json::Reader().parse(out.data(), doc);
-    std::string msg = doc["msg"].asString();
-    EXPECT_LE(msg.size(), 254u);
-    EXPECT_EQ(msg.rfind("成功", 0), 0u);
-    EXPECT_EQ(msg.size() % 3, 0u) << "no UTF-8 sequence is cut";
+    const auto msgOf = [](const std::function<void(char*)>& writer) {
+        std::vector<char> out(8192);
+        writer(out.data());
+        Json::Value doc;
+        Json::Reader().parse(out.data(), doc);
+        return doc["msg"].asString();
+    };
+    const std::string ascii(300, 'a');
+    std::string wide;
+    for (int i = 0; i < 200; ++i) wide += "长";
+
+    EXPECT_EQ(msgOf([&](char* o) { result_json_code(0, o, Json::Value(), ascii.c_str()); }),
+              "成功" + ascii.substr(0, 254));
+    EXPECT_EQ(msgOf([&](char* o) { result_json_code(0, o, Json::Value(), wide.c_str()); }),
+              "成功" + wide.substr(0, 252))
+        << "no UTF-8 sequence is cut";
+    EXPECT_EQ(msgOf([&](char* o) { result_json_code(0, o, ascii.c_str()); }), "成功" + ascii);
+    EXPECT_EQ(msgOf([&](char* o) { result_json_code(0, o, 1, "s", Json::Value(), ascii.c_str()); }),
+              "成功" + ascii);
 }
 
 TEST(JsonTextTest, CompactAndStyled) {
