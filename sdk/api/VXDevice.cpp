@@ -227,8 +227,10 @@ int VXDevice::poweroff_dev(const char* argsJson, char* out) {
     Json::Value args;
     if (convertString2json(argsJson, args) == 0 && args.isObject()) {
         const Json::Value& conditions = args["conditions"];
-        if (conditions.isObject() && conditions["waittime"].isInt()) {
-            waitMs = conditions["waittime"].asInt();
+        if (conditions.isObject()) {
+            // Any number in int range counts; a fraction is cut off, as the reader converts it.
+            const Json::Value& wait = conditions["waittime"];
+            if (wait.isNumeric() && wait.isConvertibleTo(Json::intValue)) waitMs = wait.asInt();
         }
     }
     return result_json_code(found.front()->_PowerOff(waitMs), out, "");

@@ -210,6 +210,10 @@ TEST_F(DispatcherTest, PowerOffWaitTime) {
         {R"({"funccode":"poweroff_dev","object_name":"TestConn","conditions":{}})", 1000},
         {R"({"funccode":"poweroff_dev","object_name":"TestConn","conditions":{"waittime":300}})",
          300},
+        {R"({"funccode":"poweroff_dev","object_name":"TestConn","conditions":{"waittime":250.7}})",
+         250},
+        {R"({"funccode":"poweroff_dev","object_name":"TestConn","conditions":{"waittime":"5"}})",
+         1000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(call(c.args), R"({"msg":"成功","result":0})");
