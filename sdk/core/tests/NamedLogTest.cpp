@@ -55,6 +55,22 @@ TEST_F(NamedLogTest, MissingDefaultDirectoryIsNotRetried) {
     fs::remove_all(fs::path(_DllDir) / "kqlogs");
 }
 
+// initialization learns where the program lives once; finalization re-arms it.
+TEST_F(NamedLogTest, InitializationActsOncePerFinalization) {
+    const fs::path exe = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(std::string(_FileName), exe.filename().string());
+    for (const char* dir : {_cAppPath, _cDllPath, _AppDir, _DllDir}) {
+        EXPECT_EQ(std::string(dir), exe.parent_path().string());
+    }
+
+    _FileName[0] = '\0';
+    initialization();
+    EXPECT_STREQ(_FileName, "") << "a second call does nothing";
+    finalization();
+    initialization();
+    EXPECT_EQ(std::string(_FileName), exe.filename().string()) << "runs again after finalization";
+}
+
 TEST_F(NamedLogTest, ServiceRecordWithoutAnyFileIsHarmless) {
     writeLog("to nowhere", "ERROR", "", "");
     SUCCEED();
