@@ -208,7 +208,8 @@ TEST_F(Cr80Draw, AddressLines) {
 
 TEST_F(Cr80Draw, ClearCanvasAfterEverySuccessfulPrepare) {
     struct Case {
-        const char* failing;  // the function set to fail, or "CommitSize" for a size of 0
+        const char* failing;  // the function set to fail, "CommitQuery" for the size query,
+                              // or "CommitSize" for the size it reports
         int value;
         const char* document;
         bool cleared;
@@ -219,6 +220,10 @@ TEST_F(Cr80Draw, ClearCanvasAfterEverySuccessfulPrepare) {
         {"SetFont", 5, "{\"msg\":\"失败：\",\"result\":5}", true, false},
         {"DrawText", 2190, "{\"msg\":\"错误\",\"result\":2190}", true, false},
         {"CommitSize", 0, "{\"msg\":\"失败：\",\"result\":-1}", true, false},
+        {"CommitSize", -4, "{\"msg\":\"失败：\",\"result\":-1}", true, false},
+        // Only the size of the query counts, not its code.
+        {"CommitQuery", 13, "{\"msg\":\"成功\",\"result\":0}", true, true},
+        {"CommitCanvas", 24, "{\"msg\":\"长度不正确\",\"result\":24}", true, false},
         {"GetPreviewImg", 24, "{\"msg\":\"长度不正确\",\"result\":24}", true, false},
         {"PrintDraw", 230, "{\"msg\":\"失败：\",\"result\":230}", true, true},
         {"SetPreviewImg", 1003, "{\"msg\":\"成功\",\"result\":0}", true, true},

@@ -174,9 +174,11 @@ int libDrawCR80Image(const char* printer, const char* request, char* result) {
         const int drawn = 0;
         writeLog("draw_graphics_size[" + model + "]");
         writeLog("draw_graphics_to_arrays[" + model + "][" + std::to_string(drawn) + "]");
+        // Asked without a buffer, the SDK only reports the size it needs; some SDKs
+        // answer that call with a "buffer too small" code, so only the size counts.
         int size = 0;
-        rc = sdk->libCR80CommitCanvas(printer, nullptr, &size);
-        if (rc == 0 && size <= 0) rc = -1;
+        sdk->libCR80CommitCanvas(printer, nullptr, &size);
+        rc = size > 0 ? 0 : -1;
         if (rc == 0) {
             std::vector<char> data(static_cast<size_t>(size), 0);
             rc = sdk->libCR80CommitCanvas(printer, data.data(), &size);
