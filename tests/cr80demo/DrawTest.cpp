@@ -136,8 +136,8 @@ TEST_F(Cr80Draw, CardTypeAndSettings) {
         {"\"PrintSettings\":{\"CardType\":\"JZZGX\",\"isRotate180\":true,\"nMonoChroMode\":true}",
          true, "PrepareCanvas A1 0 1", "SetPreviewImg A1 0 180 0 0 0"},
         // Numbers count as flags and as texts, as the JSON library converts them.
-        {"\"PrintSettings\":{\"CardType\":\"JZZGX\",\"isRotate180\":1,\"nMonoChroMode\":1}",
-         true, "PrepareCanvas A1 0 1", "SetPreviewImg A1 0 180 0 0 0"},
+        {"\"PrintSettings\":{\"CardType\":\"JZZGX\",\"isRotate180\":1,\"nMonoChroMode\":1}", true,
+         "PrepareCanvas A1 0 1", "SetPreviewImg A1 0 180 0 0 0"},
         {"\"card_type\":5", false, "PrepareCanvas A1 0 0", "SetPreviewImg A1 0 0 0 0 0"},
         // Settings of the wrong type keep their defaults.
         {"\"PrintSettings\":{\"isRotate180\":\"yes\",\"width\":\"wide\"},\"CardType\":\"X\"", false,
