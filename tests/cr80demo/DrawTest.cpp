@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CardPrint.h"
+#include "DemoResult.h"
 #include "LibCR80SDK.h"
 #include "SampleCard.h"
 
@@ -248,6 +249,28 @@ TEST_F(Cr80Draw, ClearCanvasAfterEverySuccessfulPrepare) {
             EXPECT_EQ("ClearCanvas A1\n", all.substr(all.size() - 15)) << "the last call";
         }
     }
+}
+
+TEST(Cr80Result, TableMessageOrFailedFollowedByTheCallersMessage) {
+    struct Case {
+        int code;
+        const char* msg;
+        const char* document;
+    };
+    const Case cases[] = {
+        {0, "", "{\"msg\":\"成功\",\"result\":0}"},
+        {13, "不存在conditions", "{\"msg\":\"无效数据不存在conditions\",\"result\":13}"},
+        {1153, "x", "{\"msg\":\"x\",\"result\":1153}"},
+        {-1, "", "{\"msg\":\"失败：\",\"result\":-1}"},
+        {230, "\"q\"", "{\"msg\":\"失败：\\\"q\\\"\",\"result\":230}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::vector<char> out(1024, 'X');
+        EXPECT_EQ(c.code, result_json_code(c.code, out.data(), c.msg));
+        EXPECT_STREQ(c.document, out.data());
+    }
+    EXPECT_EQ(21, result_json_code(21, nullptr, "")) << "no buffer: only the code";
 }
 
 TEST(Cr80SampleCard, TextsHaveTheirFormsAndLengths) {
