@@ -256,14 +256,16 @@ SettingsRequest ReadSettings(ServiceSettings& settings, int argc, const char* co
             request.action = SettingsRequest::Action::Version;
             return request;
         }
+        if (name != "config" && name != "adduser" && FindSetting(name) == nullptr) {
+            // Passed over alone: the next argument is read as an argument again.
+            request.ignored.push_back(name);
+            continue;
+        }
         const bool hasValue = i + 1 < argc && argv[i + 1] != nullptr;
         if (!hasValue) {
             // A last "http_port" without its value leaves the port, as it always did.
             if (name == "http_port") break;
-            if (name == "config" || name == "adduser" || FindSetting(name) != nullptr) {
-                return fail("setting \"" + name + "\" needs a value");
-            }
-            return fail("unknown setting \"" + name + "\" (devhttpd --help lists the settings)");
+            return fail("setting \"" + name + "\" needs a value");
         }
         const std::string value = argv[++i];
         std::string error;
@@ -288,6 +290,8 @@ std::string SettingsHelp(const ServiceSettings& defaults) {
         "Serves the device SDK over HTTP until SIGTERM or SIGINT.\n"
         "\"adduser\" reads a password from the terminal (or one line of standard input)\n"
         "and appends the user's line to users_file, or prints it when none is set.\n"
+        "An argument that names no setting is ignored, with a warning on standard\n"
+        "error; in a file an unknown name is an error.\n"
         "\n"
         "Settings, each also a \"NAME = VALUE\" line of a file given with \"config FILE\"\n"
         "(# begins a comment line; later settings override earlier ones):\n";

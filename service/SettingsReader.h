@@ -1,9 +1,12 @@
 // Named settings of devhttpd, from the command line ("name value" pairs) and
-// from configuration files ("name = value" lines). Every name is checked: an
-// unknown one, or a value a setting cannot take, is an error naming it.
+// from configuration files ("name = value" lines). A value a setting cannot
+// take is an error naming it. An unknown name is an error in a configuration
+// file; on the command line it is passed over on its own, as callers that add
+// arguments of their own expect.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ServiceSettings.h"
 
@@ -12,11 +15,14 @@ struct SettingsRequest {
     Action action = Action::Serve;
     std::string error;    // for Error: what is wrong, naming the setting
     std::string newUser;  // for AddUser: "name" or "name:level"
+    // Command-line arguments that name no setting, in order; they were passed over.
+    std::vector<std::string> ignored;
 };
 
 // Reads argv[1..] in order; "config FILE" applies the file where it stands,
-// so later arguments override it. "http_port" keeps its old reading: a value
-// that is not a number gives 0, a missing last value leaves the port.
+// so later arguments override it. An argument that names no setting takes no
+// value and is only listed in ignored. "http_port" keeps its old reading: a
+// value that is not a number gives 0, a missing last value leaves the port.
 SettingsRequest ReadSettings(ServiceSettings& settings, int argc, const char* const* argv);
 
 // Applies the settings of one configuration file; false with error naming

@@ -1,6 +1,7 @@
 #include "UsersFile.h"
 
-#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 
 bool ParseUsersLine(const std::string& line, const std::string& domain, std::string& name,
                     WebUser& user) {
@@ -20,14 +21,15 @@ bool ParseUsersLine(const std::string& line, const std::string& domain, std::str
     int group = 0;
     const size_t colon = rest.find(':');
     if (colon != std::string::npos) {
-        size_t i = colon + 1;
-        long value = 0;
-        bool digits = false;
-        while (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) && value < 10) {
-            value = value * 10 + (rest[i++] - '0');
-            digits = true;
+        // A decimal number as the C library reads one: leading blanks and a
+        // sign allowed, anything after the digits left.
+        const std::string text = rest.substr(colon + 1);
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(text.c_str(), &end, 10);
+        if (end != text.c_str() && errno != ERANGE && value >= 1 && value <= 3) {
+            group = static_cast<int>(value);
         }
-        if (digits && value >= 1 && value <= 3) group = static_cast<int>(value);
         rest.erase(colon);
     }
     if (rest.size() != 32 || realm != domain) return false;

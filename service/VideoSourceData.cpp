@@ -108,10 +108,10 @@ bool VideoSourceData::SendJpeg(IWebResponse& response, const char* headBeforeLen
     return true;
 }
 
-bool VideoSourceData::SendFrame(IWebResponse& response) {
+bool VideoSourceData::SendFrame(IWebResponse& response, bool always) {
     kqbase::MutexLock buffer(mBufferLock);
     if (mJpegSize == 0) return false;
-    if (response.ToSendDataLength() < 2 * static_cast<size_t>(mJpegSize)) {
+    if (always || response.ToSendDataLength() < 2 * static_cast<size_t>(mJpegSize)) {
         response.Printf("--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: %u\r\n\r\n",
                         mJpegSize);
         response.Send(mJpegBuffer, mJpegSize);

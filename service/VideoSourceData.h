@@ -39,8 +39,9 @@ class VideoSourceData : public IVideoSourceListener {
     // The head is headBeforeLength, the picture's length, headAfterLength.
     bool SendJpeg(IWebResponse& response, const char* headBeforeLength,
                   const char* headAfterLength);
-    // The next stream part, unless the client is more than two frames behind.
-    bool SendFrame(IWebResponse& response);
+    // The next stream part; unless always, not when the client is more than two
+    // frames behind (the part is skipped). False when there is no picture yet.
+    bool SendFrame(IWebResponse& response, bool always = false);
 
     uint16_t JpegQuality();
     void SetJpegQuality(uint16_t quality);

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 XImage::XImage(uint8_t* data, int width, int height, int stride, XPixelFormat format,
                std::unique_ptr<uint8_t[]> owned)
@@ -38,7 +39,10 @@ std::unique_ptr<XImage> XImage::Allocate(int width, int height, XPixelFormat for
     const int stride = StrideFor(width, format);
     if (stride <= 0) return nullptr;
     const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
-    std::unique_ptr<uint8_t[]> buffer(zero ? new uint8_t[size]() : new uint8_t[size]);
+    // A source's picture too large for memory is an error to report, not an exception.
+    std::unique_ptr<uint8_t[]> buffer(zero ? new (std::nothrow) uint8_t[size]()
+                                           : new (std::nothrow) uint8_t[size]);
+    if (!buffer) return nullptr;
     uint8_t* data = buffer.get();
     return std::unique_ptr<XImage>(
         new XImage(data, width, height, stride, format, std::move(buffer)));

@@ -18,7 +18,8 @@ class XImage {
     // Bytes per row: row bits rounded up to a multiple of 32.
     static int StrideFor(int width, XPixelFormat format);
 
-    // An image owning a new buffer, zero-filled when asked; null on bad sizes.
+    // An image owning a new buffer, zero-filled when asked; null on bad sizes
+    // or when the memory cannot be had.
     static std::unique_ptr<XImage> Allocate(int width, int height, XPixelFormat format,
                                             bool zero = false);
     // An image over data that the caller keeps alive and frees.

@@ -4,6 +4,10 @@
 
 namespace {
 
+// Arrays and objects nested deeper than this are refused, so that no text can
+// run the recursive reader out of stack.
+constexpr int kMaxDepth = 128;
+
 class Reader {
   public:
     explicit Reader(const std::string& text) : mText(text) {}
@@ -85,8 +89,13 @@ class Reader {
     bool ReadValue(std::string& out, bool requote) {
         SkipSpaces();
         const char first = Current();
-        if (first == '[') return ReadArray(out);
-        if (first == '{') return ReadObject(out);
+        if (first == '[' || first == '{') {
+            if (mDepth >= kMaxDepth) return false;
+            ++mDepth;
+            const bool read = first == '[' ? ReadArray(out) : ReadObject(out);
+            --mDepth;
+            return read;
+        }
         if (first == '"') {
             std::string text;
             if (!ReadString(text)) return false;
@@ -171,6 +180,7 @@ class Reader {
 
     const std::string& mText;
     size_t mPos = 0;
+    int mDepth = 0;
 };
 
 }  // namespace

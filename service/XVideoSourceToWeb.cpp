@@ -55,7 +55,8 @@ class MjpegRequestHandler : public IWebRequestHandler {
             "HTTP/1.1 200 OK\r\nCache-Control: no-store, must-revalidate\r\nPragma: "
             "no-cache\r\nExpires: 0\r\nConnection: close\r\nContent-Type: "
             "multipart/x-mixed-replace; boundary=--myboundary\r\n\r\n");
-        mData->SendFrame(response);
+        // The stream opens with a picture whatever the connection holds already.
+        mData->SendFrame(response, true);
         response.SetTimer(mFrameInterval);
     }
 

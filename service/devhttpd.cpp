@@ -62,6 +62,10 @@ void InstallSignalHandlers() {
 
 // What the settings ask for besides serving; the exit status, or -1 to serve.
 int RunRequest(const SettingsRequest& request) {
+    // Said, so that a mistyped setting does not go unnoticed.
+    for (const std::string& name : request.ignored) {
+        std::fprintf(stderr, "devhttpd: unknown argument \"%s\" ignored\n", name.c_str());
+    }
     switch (request.action) {
         case SettingsRequest::Action::Help: {
             ServiceSettings defaults;

@@ -137,11 +137,26 @@ TEST(QrCode, SymbolIsPlacedWithinItsBox) {
     EXPECT_EQ(box.bottom, 50 + 115);
 }
 
-TEST(QrCode, TextTooLongForAnySymbolFails) {
+TEST(QrCode, TracesOnStandardOutputAndFailsForTextNoSymbolHolds) {
     Canvas canvas(1, 0, 100, 100);
     const std::string tooLong(8000, 'x');
-    EXPECT_EQ(DrawDrawQRCode(canvas.get(), tooLong.c_str(), 0, 0, 100, 100), CARDPAINT_FAILED);
-    EXPECT_EQ(DrawDrawQRCode(canvas.get(), nullptr, 0, 0, 100, 100), CARDPAINT_FAILED);
+    struct Case {
+        const char* what;
+        const char* text;
+        int result;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"encoded", "abc", CARDPAINT_OK, "qrencode test\n"},
+        {"too long", tooLong.c_str(), CARDPAINT_FAILED, "qrencode test\nNULL returned\n"},
+        {"null", nullptr, CARDPAINT_FAILED, "qrencode test\nNULL returned\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(DrawDrawQRCode(canvas.get(), c.text, 0, 0, 100, 100), c.result);
+        EXPECT_EQ(c.output, testing::internal::GetCapturedStdout());
+    }
 }
 
 }  // namespace

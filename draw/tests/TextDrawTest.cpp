@@ -81,6 +81,16 @@ TEST(Text, LargerPointSizeDrawsTallerGlyphs) {
     EXPECT_GT(heights[1], 3 * heights[0]);
 }
 
+TEST(Text, TracesTheFontAndTheTextOnStandardOutput) {
+    Canvas canvas(1, 0, 200, 80);
+    DrawDrawSetFont(canvas.get(), CARDPAINT_TEST_FONT, 20);
+    testing::internal::CaptureStdout();
+    DrawDrawText(canvas.get(), "居住证 abc", 10, 40);
+    EXPECT_EQ(std::string("DrawDrawText Font:") + CARDPAINT_TEST_FONT +
+                  "\nDrawDrawText sWchar:居住证 abc\n",
+              testing::internal::GetCapturedStdout());
+}
+
 TEST(Text, UnknownFontIsReportedNotThrown) {
     Canvas canvas(1, 0, 200, 80);
     DrawDrawSetFont(canvas.get(), "/nonexistent/font-file.ttf", 20);

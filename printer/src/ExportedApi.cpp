@@ -99,10 +99,12 @@ extern "C" int kq_ecp_accept(kqCR80_Pram* printer, int mode) {
     return guarded([&] {
         int r = usable(printer, true);
         if (r != 0) return r;
-        if (mode != 0 && mode != 1) return ecp::kBadArgument;
+        // The self-check confirms the printer answers before the mode is looked at, so a
+        // silent printer reports its link code whatever the mode.
         unsigned char position = 0;
         r = cardPosition(printer, position);
         if (r != 0) return r;
+        if (mode != 0 && mode != 1) return ecp::kBadArgument;
         return _kqCR80Prt->InCard(printer, static_cast<unsigned char>(mode));
     });
 }

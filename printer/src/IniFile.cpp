@@ -40,16 +40,29 @@ void IniFile::load() {
     }
 }
 
+namespace {
+// Copies text with its NUL; a known size (non-zero) bounds the copy, cutting the text.
+void copyOut(char* out, const char* text, unsigned long size) {
+    if (size == 0) {
+        std::strcpy(out, text);
+        return;
+    }
+    const std::size_t n = strnlen(text, size - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+}  // namespace
+
 void IniFile::ReadString(const char* section, const char* key, const char* fallback, char* out,
-                         unsigned long) {
+                         unsigned long size) {
     if (!out) return;
-    std::strcpy(out, fallback ? fallback : "");
+    copyOut(out, fallback ? fallback : "", size);
     if (!section || !key) return;
     const auto s = mSections.find(section);
     if (s == mSections.end()) return;
     const auto k = s->second.find(key);
     if (k == s->second.end()) return;
-    std::strcpy(out, k->second.c_str());
+    copyOut(out, k->second.c_str(), size);
 }
 
 int IniFile::ReadInt(const char* section, const char* key, int fallback) {

@@ -13,7 +13,8 @@ class IniFile {
   public:
     explicit IniFile(const char* path);
 
-    // `out` must hold the longer of `fallback` and the stored value; `size` is not used.
+    // `size` is the capacity of `out`; a longer text is cut to fit. A size of 0 means
+    // unknown: `out` must then hold the longer of `fallback` and the stored value.
     void ReadString(const char* section, const char* key, const char* fallback, char* out,
                     unsigned long size);
     // Throws std::invalid_argument or std::out_of_range for a value that is not an int.

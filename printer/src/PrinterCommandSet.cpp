@@ -64,11 +64,9 @@ void kqCR80Printer::buildRecords() {
         auto record = std::make_unique<kqCR80_Pram>();
         record->port = port;
         std::snprintf(record->printerName, sizeof record->printerName, "CXBPrinter_%d", position++);
-        if (GetID(port, nullptr, nullptr, nullptr, record->id, record->idExtra) != 0) {
-            // Nothing could reach this port again: release the printer now.
-            dropPort(port);
-            continue;
-        }
+        // A printer that does not tell its identity gets no record; its port stays in the
+        // link's list and is released with the others by Close.
+        if (GetID(port, nullptr, nullptr, nullptr, record->id, record->idExtra) != 0) continue;
         record->device.reset(port->device());
         const std::string key = record->id;
         auto existing = mPrinters.find(key);

@@ -12,6 +12,7 @@ constexpr short kIapCommand = 0x60;
 constexpr int kIapDataLen = 11;
 constexpr int kIapReplyLen = 11;
 constexpr unsigned kMaxPackage = 204800;
+constexpr unsigned kMinPackage = 10;
 constexpr unsigned char kProtectOn = 0x55;
 constexpr unsigned char kProtectOff = 0xAA;
 
@@ -104,9 +105,10 @@ int kq_ecp_001::IAP_DownloadOnePackage(UsbPort* port, unsigned char kind, unsign
                                        unsigned char* package, unsigned int length, unsigned char*,
                                        unsigned char*, unsigned short*) {
     static const unsigned char kKindByte[3] = {0x5A, 0x55, 0xAA};
-    // The link appends ten zero bytes and the data length given is length - 7, so a
-    // package needs at least the seven bytes that the three header bytes displace.
-    if (kind > 2 || length > kMaxPackage || length < 7 || (length > 0 && !package)) {
+    // The data length given to the link is length - 7 (its ten zero bytes stand in for
+    // the package's last ten), so a package under ten bytes would cut into the three
+    // header bytes themselves.
+    if (kind > 2 || length > kMaxPackage || length < kMinPackage || !package) {
         return ecp::kBadArgument;
     }
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[length + 100]);

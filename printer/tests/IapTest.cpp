@@ -146,7 +146,7 @@ TEST(EcpIap, DownloadCarriesAllButTheLastTenBytes) {
     struct Bad {
         unsigned char kind;
         unsigned length;
-    } bad[] = {{3, 40}, {0, 204801}, {0, 6}};
+    } bad[] = {{3, 40}, {0, 204801}, {0, 9}, {0, 6}};
     for (const auto& b : bad) {
         std::vector<unsigned char> big(b.length + 1);
         EXPECT_EQ(ecp::kBadArgument,
@@ -155,8 +155,13 @@ TEST(EcpIap, DownloadCarriesAllButTheLastTenBytes) {
     }
     EXPECT_EQ(1u, port.requests.size());
 
+    // The shortest package: only the three header bytes, then the link's zeros.
+    ASSERT_EQ(
+        0, link.IAP_DownloadOnePackage(&port, 0, 4, package.data(), 10, nullptr, nullptr, nullptr));
+    EXPECT_EQ(Bytes({0xEA, 0x5A, 4}), port.requests.at(1).data());
+
     answerIap(port, 0xEB);
     EXPECT_EQ(ecp::kIapBadEcho, link.IAP_DownloadOnePackage(&port, 2, 0, package.data(), 40,
                                                             nullptr, nullptr, nullptr));
-    EXPECT_EQ(0xAA, port.requests.at(1).payload[9]);
+    EXPECT_EQ(0xAA, port.requests.at(2).payload[9]);
 }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -46,6 +47,20 @@ TEST_F(EcpIniFileTest, ReadsSectionsCommentsAndUntrimmedTexts) {
     EXPECT_STREQ("fallback", out);
     EXPECT_EQ(1, ini.ReadInt("a", "x", 9));
     EXPECT_EQ(9, ini.ReadInt("a", "missing", 9));
+}
+
+TEST_F(EcpIniFileTest, ReadStringKeepsWithinTheGivenSize) {
+    write("[a]\nlong=0123456789\n");
+    IniFile ini(path_.c_str());
+    char out[16];
+    std::memset(out, '#', sizeof out);
+    ini.ReadString("a", "long", "", out, 5);
+    EXPECT_STREQ("0123", out);
+    EXPECT_EQ('#', out[5]) << "nothing written past the size";
+    ini.ReadString("a", "none", "fallback-text", out, 9);
+    EXPECT_STREQ("fallback", out);
+    ini.ReadString("a", "long", "", out, 0);
+    EXPECT_STREQ("0123456789", out) << "size 0: capacity unknown, whole text";
 }
 
 TEST_F(EcpIniFileTest, WritingRewritesTheWholeFile) {

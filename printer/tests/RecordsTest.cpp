@@ -41,14 +41,16 @@ struct TestDriver : kqCR80Printer {
 };
 }  // namespace
 
-TEST(EcpRecords, IdentityFailureDropsThePort) {
+TEST(EcpRecords, IdentityFailureLeavesOutTheRecordOnly) {
     TestDriver driver;
     driver.add("B2");
-    driver.add("");  // never answers
+    FakePort* silent = driver.add("");  // never answers
     driver.add("A1");
     driver.buildRecords();
     ASSERT_EQ(2u, driver.printers().size());
-    EXPECT_EQ(2u, driver.ports().size()) << "the silent printer's port is released";
+    ASSERT_EQ(3u, driver.ports().size()) << "the silent printer's port stays in the list";
+    EXPECT_EQ(0, silent->closeCount);
+    for (const auto& entry : driver.printers()) EXPECT_NE(silent, entry.second->port);
     EXPECT_EQ("A1", driver.printers().begin()->first);
     EXPECT_STREQ("CXBPrinter_2", driver.findPrinter("A1")->printerName);
     EXPECT_STREQ("CXBPrinter_0", driver.findPrinter("B2")->printerName);

@@ -171,6 +171,16 @@ TEST_F(CameraRoutes, MjpegStreamsPartsOnItsTimer) {
     EXPECT_TRUE(response.closed);
 }
 
+TEST_F(CameraRoutes, MjpegStreamOpensWithAPartWhateverIsWaiting) {
+    video.VideoSourceListener()->OnNewImage(*Gradient(16, 16, XPixelFormat::Grayscale8));
+    FakeResponse response;
+    response.waiting = 1 << 20;
+    mjpeg->HandleHttpRequest(request, response);
+    EXPECT_NE(response.sent.find("\r\n\r\n--myboundary\r\nContent-Type: image/jpeg\r\n"),
+              std::string::npos);
+    EXPECT_EQ(response.timers, std::vector<uint32_t>{33});
+}
+
 TEST_F(CameraRoutes, SourceErrorsAnswer500WithTheirText) {
     video.VideoSourceListener()->OnError("camera unplugged", true);
     FakeResponse response;

@@ -41,6 +41,15 @@ TEST(XSimpleJsonParser, AcceptsAndRejects) {
     }
 }
 
+TEST(XSimpleJsonParser, DeepNestingIsRefusedNotFollowed) {
+    auto nested = [](int depth) {
+        return "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
+    std::map<std::string, std::string> values;
+    EXPECT_TRUE(XSimpleJsonParser(nested(100), values));
+    EXPECT_FALSE(XSimpleJsonParser(nested(1000000), values));
+}
+
 TEST(XSimpleJsonParser, MemberValues) {
     std::map<std::string, std::string> values;
     ASSERT_TRUE(

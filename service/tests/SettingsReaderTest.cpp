@@ -58,9 +58,6 @@ TEST(SettingsReader, ErrorsNameTheSetting) {
         std::vector<const char*> args;
         std::string named;
     } cases[] = {
-        {{"http_bnd", "127.0.0.1"}, "\"http_bnd\""},
-        {{"9000"}, "\"9000\""},
-        {{"http_port", "9000", "extra"}, "\"extra\""},
         {{"http_bind", "localhost"}, "\"http_bind\""},
         {{"http_bind", "300.1.1.1"}, "\"http_bind\""},
         {{"api_level", "4"}, "\"api_level\""},
@@ -85,6 +82,30 @@ TEST(SettingsReader, ErrorsNameTheSetting) {
     }
 }
 
+// Arguments that name no setting are passed over one by one, so the next
+// argument is read as an argument again.
+TEST(SettingsReader, UnknownArgumentsAreIgnoredAlone) {
+    struct Case {
+        std::vector<const char*> args;
+        int port;
+        std::vector<std::string> ignored;
+    } cases[] = {
+        {{"verbose", "http_port", "9000"}, 9000, {"verbose"}},
+        {{"http_port", "9000", "extra"}, 9000, {"extra"}},
+        {{"9000"}, 12531, {"9000"}},
+        {{"http_bnd", "127.0.0.1"}, 12531, {"http_bnd", "127.0.0.1"}},
+        {{"a", "b", "http_port", "9001", "c"}, 9001, {"a", "b", "c"}},
+        {{"HTTP_PORT", "9000"}, 12531, {"HTTP_PORT", "9000"}},
+    };
+    for (const Case& c : cases) {
+        const Read read = ReadArgs(c.args);
+        EXPECT_EQ(read.request.action, Action::Serve) << c.args[0] << read.request.error;
+        EXPECT_EQ(read.settings.httpPort, c.port) << c.args[0];
+        EXPECT_EQ(read.request.ignored, c.ignored) << c.args[0];
+        EXPECT_TRUE(read.settings.httpBind.empty()) << c.args[0];
+    }
+}
+
 TEST(SettingsReader, CommandsAndTheOldHttpPortReading) {
     struct Case {
         std::vector<const char*> args;
@@ -98,6 +119,8 @@ TEST(SettingsReader, CommandsAndTheOldHttpPortReading) {
         {{"http_port"}, Action::Serve, 12531},
         {{"http_port", "x"}, Action::Serve, 0},
         {{"http_port", "9000", "http_port", "9001"}, Action::Serve, 9001},
+        // The value after "http_port" is taken whatever it is; the scan goes on after it.
+        {{"http_port", "http_port", "9000"}, Action::Serve, 0},
     };
     for (const Case& c : cases) {
         const Read read = ReadArgs(c.args);

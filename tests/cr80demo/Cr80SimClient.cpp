@@ -138,9 +138,9 @@ TEST(SimCr80Demo, PrintsTheSampleUprightAndTurned) {
     EXPECT_EQ(0, differing) << "menu item 6 prints the same card turned by 180 degrees";
 }
 
-// The stand-in SDK lists a serial number too long for the demo's 49-byte buffer.
+// The stand-in SDK lists a serial number longer than the 49 bytes the demo keeps.
 TEST(SimCr80Demo, SerialNumberTooLongIsRefused) {
-    const std::string fits(48, 'S'), tooLong(49, 'L');
+    const std::string fits(49, 'S'), tooLong(50, 'L');
     setenv("CR80STUB_PRINTERS", (tooLong + "\n" + fits).c_str(), 1);
     const std::string dir = demoDir("stub", false);
     {

@@ -62,7 +62,8 @@ __attribute__((visibility("default"))) void cr80stub_reset() {
     calls().clear();
     settings().clear();
 }
-// The result a function returns ("PrepareCanvas", ...), or "CommitSize".
+// The result a function returns ("PrepareCanvas", ...), "CommitQuery" for the size
+// query of libCR80CommitCanvas, or "CommitSize" for the size it reports.
 __attribute__((visibility("default"))) void cr80stub_set(const char* key, int value) {
     settings()[key] = value;
 }
@@ -118,7 +119,8 @@ int libCR80DrawText(const char* sn, const char* text, int flags, double x, doubl
 int libCR80CommitCanvas(const char* sn, void* data, int* size) {
     if (!data) {
         *size = answer("CommitSize");
-        return record("CommitCanvas", std::string(sn) + " null");
+        record("CommitCanvas", std::string(sn) + " null");
+        return answer("CommitQuery");
     }
     static_cast<char*>(data)[0] = 'B';
     return record("CommitCanvas", std::string(sn) + " buffer " + num(*size));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CardPrint.h"
+#include "DemoResult.h"
 #include "LibCR80SDK.h"
 #include "SampleCard.h"
 
@@ -135,6 +136,10 @@ TEST_F(Cr80Draw, CardTypeAndSettings) {
          "PrepareCanvas A1 0 0", "SetPreviewImg A1 0 0 0 0 0"},
         {"\"PrintSettings\":{\"CardType\":\"JZZGX\",\"isRotate180\":true,\"nMonoChroMode\":true}",
          true, "PrepareCanvas A1 0 1", "SetPreviewImg A1 0 180 0 0 0"},
+        // Numbers count as flags and as texts, as the JSON library converts them.
+        {"\"PrintSettings\":{\"CardType\":\"JZZGX\",\"isRotate180\":1,\"nMonoChroMode\":1}", true,
+         "PrepareCanvas A1 0 1", "SetPreviewImg A1 0 180 0 0 0"},
+        {"\"card_type\":5", false, "PrepareCanvas A1 0 0", "SetPreviewImg A1 0 0 0 0 0"},
         // Settings of the wrong type keep their defaults.
         {"\"PrintSettings\":{\"isRotate180\":\"yes\",\"width\":\"wide\"},\"CardType\":\"X\"", false,
          "PrepareCanvas A1 0 0", "SetPreviewImg A1 0 0 0 0 0"},
@@ -208,7 +213,8 @@ TEST_F(Cr80Draw, AddressLines) {
 
 TEST_F(Cr80Draw, ClearCanvasAfterEverySuccessfulPrepare) {
     struct Case {
-        const char* failing;  // the function set to fail, or "CommitSize" for a size of 0
+        const char* failing;  // the function set to fail, "CommitQuery" for the size query,
+                              // or "CommitSize" for the size it reports
         int value;
         const char* document;
         bool cleared;
@@ -219,6 +225,10 @@ TEST_F(Cr80Draw, ClearCanvasAfterEverySuccessfulPrepare) {
         {"SetFont", 5, "{\"msg\":\"失败：\",\"result\":5}", true, false},
         {"DrawText", 2190, "{\"msg\":\"错误\",\"result\":2190}", true, false},
         {"CommitSize", 0, "{\"msg\":\"失败：\",\"result\":-1}", true, false},
+        {"CommitSize", -4, "{\"msg\":\"失败：\",\"result\":-1}", true, false},
+        // Only the size of the query counts, not its code.
+        {"CommitQuery", 13, "{\"msg\":\"成功\",\"result\":0}", true, true},
+        {"CommitCanvas", 24, "{\"msg\":\"长度不正确\",\"result\":24}", true, false},
         {"GetPreviewImg", 24, "{\"msg\":\"长度不正确\",\"result\":24}", true, false},
         {"PrintDraw", 230, "{\"msg\":\"失败：\",\"result\":230}", true, true},
         {"SetPreviewImg", 1003, "{\"msg\":\"成功\",\"result\":0}", true, true},
@@ -239,6 +249,28 @@ TEST_F(Cr80Draw, ClearCanvasAfterEverySuccessfulPrepare) {
             EXPECT_EQ("ClearCanvas A1\n", all.substr(all.size() - 15)) << "the last call";
         }
     }
+}
+
+TEST(Cr80Result, TableMessageOrFailedFollowedByTheCallersMessage) {
+    struct Case {
+        int code;
+        const char* msg;
+        const char* document;
+    };
+    const Case cases[] = {
+        {0, "", "{\"msg\":\"成功\",\"result\":0}"},
+        {13, "不存在conditions", "{\"msg\":\"无效数据不存在conditions\",\"result\":13}"},
+        {1153, "x", "{\"msg\":\"x\",\"result\":1153}"},
+        {-1, "", "{\"msg\":\"失败：\",\"result\":-1}"},
+        {230, "\"q\"", "{\"msg\":\"失败：\\\"q\\\"\",\"result\":230}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::vector<char> out(1024, 'X');
+        EXPECT_EQ(c.code, result_json_code(c.code, out.data(), c.msg));
+        EXPECT_STREQ(c.document, out.data());
+    }
+    EXPECT_EQ(21, result_json_code(21, nullptr, "")) << "no buffer: only the code";
 }
 
 TEST(Cr80SampleCard, TextsHaveTheirFormsAndLengths) {

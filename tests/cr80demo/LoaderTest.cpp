@@ -115,6 +115,14 @@ TEST_F(Cr80Loader, SymbolicLinkToADirectoryIsNotFollowed) {
     EXPECT_EQ(std::string::npos, trace.find("in findSOFiles1:" + tree.path() + "/link"));
 }
 
+TEST_F(Cr80Loader, DirectoryThatCannotBeOpenedContributesNothing) {
+    const std::string missing = tree.path() + "/missing";
+    const std::string trace = searchAndLoad(missing);
+    EXPECT_EQ("in findSOFiles1:" + missing + "\nin findSOFiles2:" + missing + "\n", trace);
+    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(libs.empty());
+}
+
 TEST_F(Cr80Loader, FilesThatCannotBeLoaded) {
     struct Case {
         const char* subdir;

@@ -190,8 +190,10 @@ TEST(SimCardFlow, AcceptEraseRectanglesPrintEject) {
 
     int before = requests(sim, 0);
     EXPECT_EQ(kBadArgument, kq_ecp_accept(p, 2));
+    EXPECT_EQ(before + 1, requests(sim, 0)) << "the self-check, then the mode is refused";
+    EXPECT_FALSE(sim.printer(0)["card_inside"].asBool());
     EXPECT_EQ(0, kq_ecp_eject(p)) << "no card: nothing to put out";
-    EXPECT_EQ(before + 1, requests(sim, 0)) << "only the self-check";
+    EXPECT_EQ(before + 2, requests(sim, 0)) << "only the self-check";
     ASSERT_EQ(0, kq_ecp_accept(p, 0));
     EXPECT_TRUE(sim.printer(0)["card_inside"].asBool());
 

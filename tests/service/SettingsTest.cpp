@@ -73,6 +73,20 @@ TEST_F(Settings, EveryInterfaceByDefault) {
     EXPECT_EQ(Exchange(port, Get("/version", "Host: evil.example\r\n")).status, 200);
 }
 
+// Arguments that name no setting are passed over, each on its own, with a
+// warning that names them; the service serves as without them.
+TEST_F(Settings, UnknownArgumentsAreIgnoredWithAWarning) {
+    StartWith({"verbose", "http_bnd", "127.0.0.1"});
+    EXPECT_EQ(Exchange(port, Post("/api/call_method/heart_beat", kHeartBeat)).body, kSuccess);
+    EXPECT_EQ(CurlStatus(Url("/version", "127.0.0.2")), "200");
+    for (const char* name : {"verbose", "http_bnd", "127.0.0.1"}) {
+        EXPECT_NE(service.output().find("devhttpd: unknown argument \"" + std::string(name) +
+                                        "\" ignored\n"),
+                  std::string::npos)
+            << service.output();
+    }
+}
+
 TEST_F(Settings, OnLoopbackOnlyLoopbackHostsAreServed) {
     StartWith({"http_bind", "127.0.0.1"});
     const std::string p = std::to_string(port);
@@ -201,8 +215,7 @@ TEST(SettingsCommands, HelpVersionAndErrors) {
           "  users_file FILE", "  allow_origin", "  config FILE", "  max_connections N",
           "  port_file FILE", "(default: 12531)"}},
         {"--version", 0, {"devhttpd 1.1.0\n"}},
-        {"http_bnd 127.0.0.1", 2, {"devhttpd: unknown setting \"http_bnd\""}},
-        {"http_port 9000 verbose", 2, {"\"verbose\""}},
+        {"http_bnd 127.0.0.1 api_level 5", 2, {"\"api_level\"", "\"5\""}},
         {"api_level 5", 2, {"\"api_level\"", "\"5\""}},
         {"api_level 1", 2, {"api_level above 0 needs a users_file"}},
         {"users_file /nonexistent/users", 2, {"\"/nonexistent/users\" cannot be read"}},

@@ -16,23 +16,29 @@ constexpr int kCardHeight = 648;
 constexpr size_t kAddressCapacity = 255;  // the longest address drawn is 254 bytes
 const char* const kFont = "./fonts/msyh.ttc";
 
-// Members read only when they have the expected type, so odd requests cannot throw.
+// Members are read with the JSON library's conversions (a number where a text or a
+// flag is expected still counts); a member that is absent, null or cannot be converted
+// (an object, or a text where a number is expected) keeps its default, so odd requests
+// cannot throw.
+const Json::Value* member(const Json::Value& object, const char* key, Json::ValueType type) {
+    if (!object.isObject()) return nullptr;
+    const Json::Value* v = object.find(key, key + std::strlen(key));
+    return v && !v->isNull() && v->isConvertibleTo(type) ? v : nullptr;
+}
+
 std::string text(const Json::Value& object, const char* key) {
-    if (!object.isObject()) return {};
-    const Json::Value& v = object[key];
-    return v.isString() ? v.asString() : std::string();
+    const Json::Value* v = member(object, key, Json::stringValue);
+    return v ? v->asString() : std::string();
 }
 
 bool flag(const Json::Value& object, const char* key, bool otherwise) {
-    if (!object.isObject()) return otherwise;
-    const Json::Value& v = object[key];
-    return v.isBool() ? v.asBool() : otherwise;
+    const Json::Value* v = member(object, key, Json::booleanValue);
+    return v ? v->asBool() : otherwise;
 }
 
 int number(const Json::Value& object, const char* key, int otherwise) {
-    if (!object.isObject()) return otherwise;
-    const Json::Value& v = object[key];
-    return v.isInt() ? v.asInt() : otherwise;
+    const Json::Value* v = member(object, key, Json::intValue);
+    return v ? v->asInt() : otherwise;
 }
 
 bool present(const Json::Value& object, const char* key) {
@@ -174,9 +180,11 @@ int libDrawCR80Image(const char* printer, const char* request, char* result) {
         const int drawn = 0;
         writeLog("draw_graphics_size[" + model + "]");
         writeLog("draw_graphics_to_arrays[" + model + "][" + std::to_string(drawn) + "]");
+        // Asked without a buffer, the SDK only reports the size it needs; some SDKs
+        // answer that call with a "buffer too small" code, so only the size counts.
         int size = 0;
-        rc = sdk->libCR80CommitCanvas(printer, nullptr, &size);
-        if (rc == 0 && size <= 0) rc = -1;
+        sdk->libCR80CommitCanvas(printer, nullptr, &size);
+        rc = size > 0 ? 0 : -1;
         if (rc == 0) {
             std::vector<char> data(static_cast<size_t>(size), 0);
             rc = sdk->libCR80CommitCanvas(printer, data.data(), &size);

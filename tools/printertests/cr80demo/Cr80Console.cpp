@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr size_t kSerialCapacity = 49;
+constexpr size_t kSerialCapacity = 50;  // serial numbers of up to 49 bytes and the NUL
 constexpr size_t kDocumentCapacity = 10 * 1024 * 1024;
 
 const char kOperationMenu[] =

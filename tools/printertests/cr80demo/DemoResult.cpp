@@ -30,7 +30,7 @@ std::string resultDocument(int code, const char* msg) {
 
 int result_json_code(int code, char* out, const char* msg) {
     const std::string text = resultDocument(code, msg);
-    std::memcpy(out, text.c_str(), text.size() + 1);
+    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
     return code;
 }
 

@@ -10,7 +10,8 @@ const std::map<int, std::string>& BaseCode();
 
 // The document as text; at most about 600 bytes, as msg is cut to 254 bytes.
 std::string resultDocument(int code, const char* msg);
-// Writes the document with its NUL into out, which must hold 1,024 bytes.
+// Writes the document with its NUL into out, which must hold 1,024 bytes (a null out
+// gets nothing); returns code.
 int result_json_code(int code, char* out, const char* msg);
 
 // 0 when text parses without any error, else -1.

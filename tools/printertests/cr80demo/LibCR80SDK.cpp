@@ -111,8 +111,8 @@ void vGetModuleFileName(char* out, size_t capacity) {
 void findSOFiles(std::map<std::string, std::string>& files, const char* dir) {
     trace(std::string("in findSOFiles1:") + dir);
     DIR* d = opendir(dir);
-    if (!d) return;
     trace(std::string("in findSOFiles2:") + dir);
+    if (!d) return;  // a directory that cannot be opened contributes nothing
     while (const dirent* entry = readdir(d)) {
         trace("in findSOFiles3");
         const std::string full = std::string(dir) + "/" + entry->d_name;
