@@ -17,13 +17,20 @@ void BoardLink::close() {
     mBorrowed = nullptr;
 }
 
-int BoardLink::reopen(uint16_t vid, uint16_t pid) {
+bool BoardLink::closeAndSelect(uint16_t vid, uint16_t pid) {
     close();
-    BoardAccess& access = boardAccess();
-    if (access.selectBoard(vid, pid) < 1) return kBoardNotFound;
+    return boardAccess().selectBoard(vid, pid) >= 1;
+}
+
+int BoardLink::openSelected() {
     Device* opened = nullptr;
-    const int rc = access.openBoard(&opened);
+    const int rc = boardAccess().openBoard(&opened);
     if (rc != 0) return rc;
     adopt(std::unique_ptr<Device>(opened));
     return 0;
+}
+
+int BoardLink::reopen(uint16_t vid, uint16_t pid) {
+    if (!closeAndSelect(vid, pid)) return kBoardNotFound;
+    return openSelected();
 }

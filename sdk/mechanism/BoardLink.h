@@ -28,6 +28,10 @@ class BoardLink {
     // Closes the current port and opens the first board with these ids:
     // 0, kBoardNotFound, or the open function's own result.
     int reopen(uint16_t vid, uint16_t pid);
+    // The two halves of reopen: closes the current port and selects the ids,
+    // false when no such board is attached; then opens the first selected board.
+    bool closeAndSelect(uint16_t vid, uint16_t pid);
+    int openSelected();
 
   private:
     std::unique_ptr<Device> mOwned;

@@ -27,7 +27,9 @@ int kqDevMid00::_send_command_wait_ack(void* port, short& packageNum, short cmdC
         if (rc != devlink::kNoReply && rc != devlink::kWriteFailed) return rc;
 
         writeLog("怀疑断了e8,再来过吧");
-        rc = mLink->reopen(vid, pid);
+        // A board that is no longer attached is not opened, so there is no open result to show.
+        if (!mLink->closeAndSelect(vid, pid)) return kBoardNotFound;
+        rc = mLink->openSelected();
         std::printf("open_device:%d\n", rc);
         std::fflush(stdout);
         if (rc != 0) return rc;

@@ -44,9 +44,11 @@ TEST(Exchange, Outcomes) {
         for (const Answer& a : c.answers) rig.board.queue(0x1004, a);
         testing::internal::CaptureStdout();
         EXPECT_EQ(rig.model._MotoStop(0), c.rc) << c.what;
-        testing::internal::GetCapturedStdout();
+        const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(rig.board.count(0x1004), c.sends) << c.what;
         EXPECT_EQ(rig.access.opens, c.opens) << c.what;
+        // The open result is shown only for a board that was opened again.
+        EXPECT_EQ(printed.find("open_device:") != std::string::npos, c.opens > 0) << c.what;
     }
 }
 
