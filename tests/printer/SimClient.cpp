@@ -389,10 +389,11 @@ std::string ecptestDir() {
 }
 }  // namespace
 
+// No printer on the bus: the same advice as an empty list, then one number ends it.
 TEST(SimEcptest, NoPrinter) {
     kqtest::PtyProgram run({ECPTEST_BIN}, {ecptestDir(), true});
     ASSERT_TRUE(run.started());
-    EXPECT_TRUE(run.expect("枚举设备失败r=-1")) << run.output();
+    EXPECT_TRUE(run.expect("请检查USB，枚举设备数量0")) << run.output();
     run.typeLine("3");
     EXPECT_EQ(0, run.wait()) << run.output();
 }

@@ -72,6 +72,9 @@ bool loadPicture(std::vector<char>* raster, int* dataLength) {
     }
     return true;
 }
+// What the enumeration answers when no printer is attached.
+constexpr int kNoPrinterOnTheBus = -1;
+
 }  // namespace
 
 int runConsole(std::FILE* in, std::FILE* out) {
@@ -79,6 +82,12 @@ int runConsole(std::FILE* in, std::FILE* out) {
     unsigned int length = sizeof list;
     int count = 0;
     const int r = kq_ecp_enum(list, &length, &count);
+    // The driver answers -1 when no printer is on the bus (or USB cannot
+    // start): the operator is told to check the USB cable, as for an empty list.
+    if (r == kNoPrinterOnTheBus) {
+        std::fprintf(out, "请检查USB，枚举设备数量%d", 0);
+        return finish(in, out);
+    }
     if (r != 0) {
         std::fprintf(out, "枚举设备失败r=%d", r);
         return finish(in, out);
