@@ -20,7 +20,7 @@ kqbase::TraceFolder& traceFolder() {
 }
 
 std::string hexText(const unsigned char* data, int len) {
-    if (len <= 0) return std::string();
+    if (len <= 0 || data == nullptr) return std::string();
     // ConvertHexToString bounds its text to 10240 characters.
     std::string out(10241, '\0');
     _baseRefer::ConvertHexToString(const_cast<unsigned char*>(data), 0, len, " ", &out[0]);
@@ -126,7 +126,7 @@ int Device::ReadCommand(short* packageNum, short* cmdCode, unsigned char* state,
         Debug("       [ERROR PACKAGE CRC]", nullptr, &reply.expectedCheck, 1);
         return devlink::kBadReply;
     }
-    if (reply.dataLen > 0) std::memcpy(data, reply.data, reply.dataLen);
+    if (reply.dataLen > 0 && data != nullptr) std::memcpy(data, reply.data, reply.dataLen);
     *len = reply.dataLen;
     return 0;
 }
@@ -134,6 +134,11 @@ int Device::ReadCommand(short* packageNum, short* cmdCode, unsigned char* state,
 int Device::SendCommandAndWaitRec(short packageNum, short cmdCode, short state, char* data, int len,
                                   short* replyPackageNum, signed char* replyState, char* replyData,
                                   int* replyLen, int timeout) {
+    // A caller that wants no reply data still gets a whole exchange.
+    char scratch[devlink::kReplyCapacity];
+    if (replyData == nullptr) replyData = scratch;
+    int scratchLen = 0;
+    if (replyLen == nullptr) replyLen = &scratchLen;
     *replyLen = 0;
     const short package = static_cast<short>((mDevAddress << 8) | (packageNum & 0xFF));
     std::cout << "WriteCommand packageNum: " << package << "\n"
@@ -148,14 +153,18 @@ int Device::SendCommandAndWaitRec(short packageNum, short cmdCode, short state, 
               reinterpret_cast<unsigned char*>(&result), sizeof(result));
         return devlink::kWriteFailed;
     }
+    // The caller's state byte is filled as soon as a frame is parsed, so that a
+    // reply refused for its check byte still shows the state it carried.
+    unsigned char localState = 0;
+    unsigned char* statePtr =
+        replyState != nullptr ? reinterpret_cast<unsigned char*>(replyState) : &localState;
     for (;;) {
         short gotPackage = 0;
         short gotCommand = 0;
-        unsigned char gotState = 0;
-        result = ReadCommand(&gotPackage, &gotCommand, &gotState, replyData, replyLen, timeout);
+        result = ReadCommand(&gotPackage, &gotCommand, statePtr, replyData, replyLen, timeout);
         std::cout << "ReadCommand:" << result << std::endl;
         if (result != 0) return result;
-        if (replyState != nullptr) *replyState = static_cast<signed char>(gotState);
+        const unsigned char gotState = *statePtr;
         if (replyPackageNum != nullptr) *replyPackageNum = gotPackage;
         if (static_cast<uint16_t>(gotCommand) != static_cast<uint16_t>(cmdCode)) {
             const std::string text = formatText(

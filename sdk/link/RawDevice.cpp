@@ -184,7 +184,7 @@ int send_command_wait_ack(Device* handle, short packageNum, short cmdCode, signe
 }
 
 int raw_write(Device* handle, unsigned char* data, unsigned short len) {
-    if (handle == nullptr) return -1;
+    if (handle == nullptr || (data == nullptr && len > 0)) return -1;
     try {
         return handle->WriteBuffer(data, len);
     } catch (...) {

@@ -141,6 +141,31 @@ TEST(Exchange, CardStatusWordIsPrintedOnlyWhenItIsAnError) {
     }
 }
 
+// A reply refused for its check byte still hands back the state byte it carried.
+TEST(Exchange, ReplyWithABadCheckStillGivesItsState) {
+    FakeBoard board([](const Request& r) {
+        return std::vector<Bytes>{replyFrame(r.packageNum, r.cmdCode, 0x05, {0x01}, 0x20)};
+    });
+    char replyData[64];
+    int replyLen = -1;
+    signed char state = 0;
+    EXPECT_EQ(board.SendCommandAndWaitRec(1, 0x0104, 0, nullptr, 0, nullptr, &state, replyData,
+                                          &replyLen, 100),
+              236);
+    EXPECT_EQ(state, 5);
+    EXPECT_EQ(replyLen, 0);
+}
+
+// Without reply buffers an exchange still runs, also a card command that looks
+// for the status word at the end of the reply data.
+TEST(Exchange, NoReplyBuffersOnTheDeviceItself) {
+    FakeBoard board(answerWith({0x6A, 0x82}));
+    EXPECT_EQ(board.SendCommandAndWaitRec(1, 0x0211, 0, nullptr, 0, nullptr, nullptr, nullptr,
+                                          nullptr, 100),
+              0);
+    EXPECT_EQ(board.requests.size(), 1u);
+}
+
 TEST(Exchange, FirmwareStateTextShowsTheSignExtendedByte) {
     FakeBoard board(answerWith({}, 0x85));
     testing::internal::CaptureStdout();
@@ -160,6 +185,18 @@ TEST(RawFunctions, NullHandlesAreRefused) {
     EXPECT_EQ(run_script(nullptr, buffer, buffer, sizeof(buffer), 0), 974850);
     EXPECT_EQ(open_device_by_path("100", nullptr), -1);
     close_device(nullptr);
+}
+
+// Request bytes announced without a buffer holding them are refused before
+// anything reaches the line.
+TEST(RawFunctions, MissingRequestBytesAreRefused) {
+    FakeBoard board(answerWith({}));
+    char reply[16];
+    int len = 0;
+    EXPECT_EQ(send_command_wait_ack(&board, 1, 0x0104, 0, nullptr, 4, nullptr, reply, &len, 10),
+              232);
+    EXPECT_EQ(raw_write(&board, nullptr, 4), -1);
+    EXPECT_TRUE(board.writes.empty());
 }
 
 TEST(RawFunctions, ExchangeWithoutReplyBuffersStillRuns) {
