@@ -28,8 +28,8 @@ class HandlerCall {
         Stamp(entry);
         Response response(backlog);
         IDeviceRequestHandler* const device = entry->device;
-        if (device == nullptr ||
-            device->AnswerWithoutDevice(request, response, mOwner.Engine().DeviceIdle())) {
+        if (device == nullptr || device->AnswerWithoutDevice(request.BodyText(), response,
+                                                             mOwner.Engine().DeviceIdle())) {
             mOnDevice = false;
             if (device == nullptr) entry->handler->HandleHttpRequest(request, response);
             Done(response);

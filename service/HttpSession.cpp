@@ -147,7 +147,12 @@ void HttpSession::WaitForRequest() {
     // An idle connection keeps no more than a small buffer.
     if (mBuffer.capacity() > kKeptBuffer) mBuffer.shrink_to_fit();
     mDeadline.Set(*this, mEngine.Limits().idleTime);
-    Receive(kFirstRead, &HttpSession::ReadHeader);
+    // A client sends its next request only once it has read the reply, so a
+    // read right now would find nothing: the read waits for the work already
+    // queued on the loop, other connections' requests among it.
+    net::post(mEngine.Io(), [self = Self()] {
+        if (!self->mClosed) self->Receive(kFirstRead, &HttpSession::ReadHeader);
+    });
 }
 
 void HttpSession::ReadHeader() {
@@ -441,7 +446,10 @@ void HttpSession::Write(std::string bytes) {
             Close();
             return;
         }
-        if (!ec && sent == bytes.size()) return;
+        if (!ec && sent == bytes.size()) {
+            RecycleReply(std::move(bytes));
+            return;
+        }
         if (!ec) bytes.erase(0, sent);
     }
     mOutBytes += bytes.size();

@@ -10,9 +10,9 @@ class IDeviceRequestHandler {
     virtual ~IDeviceRequestHandler() = default;
     // Answers a request that needs no device right away, on the network
     // thread, and returns true; false leaves the request for HandleHttpRequest
-    // in its turn. workerIdle: no call of any handler is queued or running,
-    // so a call that changes only the handler's own state cannot race one.
-    // Must not block.
-    virtual bool AnswerWithoutDevice(IWebRequest& request, IWebResponse& response,
+    // in its turn. body is the request's body, lent for the call. workerIdle:
+    // no call of any handler is queued or running, so a call that changes only
+    // the handler's own state cannot race one. Must not block.
+    virtual bool AnswerWithoutDevice(const std::string& body, IWebResponse& response,
                                      bool workerIdle) = 0;
 };

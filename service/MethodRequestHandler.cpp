@@ -126,9 +126,8 @@ void MethodCallBase::HandleHttpRequest(IWebRequest& request, IWebResponse& respo
     CallMethod(mDeviceCalls, request.Body(), CallFlag(), response);
 }
 
-bool MethodCallBase::AnswerWithoutDevice(IWebRequest& request, IWebResponse& response,
+bool MethodCallBase::AnswerWithoutDevice(const std::string& body, IWebResponse& response,
                                          bool workerIdle) {
-    const std::string body = request.Body();
     const std::string method = MethodWithoutDevice(body);
     if (method == kHeartBeat) {
         CallMethod(mHeartBeats, body, CallFlag(), response);

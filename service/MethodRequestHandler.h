@@ -44,7 +44,7 @@ class MethodCallBase : public IWebRequestHandler, public IDeviceRequestHandler {
     // result buffer of its own. The other methods without device I/O change
     // only the SDK object's own state; with the worker idle they cannot race
     // a call, so they too are answered on the network thread then.
-    bool AnswerWithoutDevice(IWebRequest& request, IWebResponse& response,
+    bool AnswerWithoutDevice(const std::string& body, IWebResponse& response,
                              bool workerIdle) override;
 
   protected:

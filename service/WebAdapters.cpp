@@ -17,6 +17,11 @@ namespace {
 constexpr size_t kMaxInspectedHead = 8192;
 // Room kept beside a reply's first piece for what usually follows it.
 constexpr size_t kFirstReserve = 512;
+// Largest written reply whose buffer is kept for the next reply.
+constexpr size_t kKeptReplyBuffer = 4096;
+
+// A written reply's buffer, taken by the next reply on the same thread.
+thread_local std::string spareReply;
 
 bool HeaderLineIs(std::string_view line, std::string_view name) {
     return line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0 &&
@@ -96,6 +101,12 @@ std::string FormatText(const char* fmt, va_list args) {
     std::vector<char> large(static_cast<size_t>(length) + 1);
     std::vsnprintf(large.data(), large.size(), fmt, args);
     return std::string(large.data(), static_cast<size_t>(length));
+}
+
+void RecycleReply(std::string bytes) {
+    if (bytes.capacity() > kKeptReplyBuffer || bytes.capacity() <= spareReply.capacity()) return;
+    bytes.clear();
+    spareReply.swap(bytes);
 }
 
 std::string HttpRequestAdapter::GetVariable(const std::string& name) const {
@@ -180,7 +191,10 @@ void HttpResponseAdapter::Append(const char* data, size_t length) {
     if (length == 0) return;
     if (!mHeadDone) InspectHead(data, length);
     // A reply is usually a head and then a body: room for both at once.
-    if (mOut.empty()) mOut.reserve(length + kFirstReserve);
+    if (mOut.empty()) {
+        if (mOut.capacity() < spareReply.capacity()) mOut.swap(spareReply);
+        mOut.reserve(length + kFirstReserve);
+    }
     mOut.append(data, length);
 }
 

@@ -17,6 +17,11 @@
 // printf-style formatting into a string of whatever size the text needs.
 __attribute__((format(printf, 1, 0))) std::string FormatText(const char* fmt, va_list args);
 
+// Keeps the buffer of a reply that has been written for the next reply of an
+// HTTP response on this thread, so a busy connection does not allocate one
+// for each request.
+void RecycleReply(std::string bytes);
+
 // The headers of a request, turned into a map only when a handler asks.
 class HeaderSource {
   public:
@@ -39,6 +44,8 @@ class HttpRequestAdapter : public IWebRequest {
     std::string Proto() const override { return mParts.proto; }
     std::string Query() const override { return mParts.query; }
     std::string Body() const override { return mParts.body; }
+    // The body itself, without a copy.
+    const std::string& BodyText() const { return mParts.body; }
     std::string GetVariable(const std::string& name) const override;
     std::map<std::string, std::string> Headers() const override {
         return mParts.headers ? mParts.headers->Headers() : std::map<std::string, std::string>();
@@ -113,6 +120,8 @@ class WebSocketRequestAdapter : public IWebRequest {
     std::string Proto() const override { return {}; }
     std::string Query() const override { return {}; }
     std::string Body() const override { return mPayload; }
+    // The payload itself, without a copy.
+    const std::string& BodyText() const { return mPayload; }
     std::string GetVariable(const std::string&) const override { return {}; }
     std::map<std::string, std::string> Headers() const override { return {}; }
 

@@ -21,9 +21,8 @@ class GatedDevice : public IWebRequestHandler, public IDeviceRequestHandler {
   public:
     GatedDevice() : IWebRequestHandler("/device", false) {}
 
-    bool AnswerWithoutDevice(IWebRequest& request, IWebResponse& response,
+    bool AnswerWithoutDevice(const std::string& body, IWebResponse& response,
                              bool workerIdle) override {
-        const std::string body = request.Body();
         if (body == "quick") {
             Reply(response, "quick");
             return true;

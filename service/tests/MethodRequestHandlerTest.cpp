@@ -154,12 +154,12 @@ TEST_F(MethodHandler, HeartBeatBesideDeviceCallsAnswersLikeTheSdk) {
     FakeRequest request;
     request.body = "{\"funccode\":\"heart_beat\",\"object_name\":\"KQUSBDevice\"}";
     FakeResponse quick, queued;
-    ASSERT_TRUE(handler.AnswerWithoutDevice(request, quick, false));
+    ASSERT_TRUE(handler.AnswerWithoutDevice(request.body, quick, false));
     handler.HandleHttpRequest(request, queued);
     EXPECT_EQ(quick.sent, queued.sent);
     request.body = "{\"funccode\":\"get_dev_state\"}";
     FakeResponse none;
-    EXPECT_FALSE(handler.AnswerWithoutDevice(request, none, false));
+    EXPECT_FALSE(handler.AnswerWithoutDevice(request.body, none, false));
     EXPECT_EQ(none.sent, "");
 }
 
