@@ -43,12 +43,15 @@ bool inOrder(const std::string& output, size_t from, const std::vector<std::stri
 
 class ConsoleUnderSim : public ::testing::Test {
   protected:
+    virtual kqtest::PtyOptions terminal() const { return {}; }
+
     void SetUp() override {
         socketPath = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
         unlink(socketPath.c_str());
         console = std::make_unique<kqtest::PtyProgram>(
             std::vector<std::string>{KSIM_BIN, "--control", socketPath, "--speed", "0", "--board",
-                                     "09,card=0,devid=0123456789ABCD", "--", DEVCONSOLE_BIN});
+                                     "09,card=0,devid=0123456789ABCD", "--", DEVCONSOLE_BIN},
+            terminal());
         ASSERT_TRUE(console->started());
         sim = std::make_unique<kqtest::ControlClient>(socketPath);
         ASSERT_TRUE(sim->connected());
@@ -134,6 +137,189 @@ TEST_F(ConsoleUnderSim, TwoStationCyclesEndAtTheRejectAndTheFinishedStation) {
         EXPECT_TRUE(cardReaches(*sim, 0));
     }
     exitConsole();
+}
+
+TEST_F(ConsoleUnderSim, CycleSendsACardFoundElsewhereToTheRejectStationFirst) {
+    openFlippingBoard();
+    press("1");
+    Json::Value place;
+    place["action"] = "place_card";
+    place["board"] = 0;
+    place["station"] = 2;
+    ASSERT_TRUE(sim->request(place)["ok"].asBool());
+    size_t from = console->output().size();
+    console->type("3");
+    ASSERT_TRUE(console->expect("操作第[1]次 成功1次 失败0次 ", 60000)) << console->output();
+    EXPECT_TRUE(inOrder(
+        console->output(), from,
+        {"由[]--->[废品卡工位]的工位操作成功", "由[前入卡口工位]--->[方向识别工位]的工位操作成功",
+         "由[二维码识别工位]--->[废品卡工位]的工位操作成功"}))
+        << console->output().substr(from);
+    ASSERT_TRUE(console->expect(kPrompt));
+
+    // Feeding out refused by the board: the cycle stops there and counts a failure.
+    Json::Value fault;
+    fault["action"] = "fault";
+    fault["board"] = 0;
+    fault["kind"] = "state";
+    fault["count"] = 0;
+    fault["cmd"] = "0x4002";
+    ASSERT_TRUE(sim->request(fault)["ok"].asBool());
+    from = console->output().size();
+    console->type("3");
+    ASSERT_TRUE(console->expect("操作第[1]次 成功0次 失败1次 ", 60000)) << console->output();
+    const std::string cycle = console->output().substr(from);
+    EXPECT_TRUE(inOrder(cycle, 0,
+                        {"由[读卡器工位]--->[准备打印位置]的工位操作成功",
+                         "read_reader Return:-123", "操作第[1]次 成功0次 失败1次 "}))
+        << cycle;
+    EXPECT_EQ(cycle.find("--->[打印机工位]的工位操作成功"), std::string::npos) << cycle;
+    ASSERT_TRUE(console->expect(kPrompt));
+    exitConsole();
+}
+
+// On a raw terminal: the screens' bytes exactly as the program writes them.
+class ConsoleScreens : public ConsoleUnderSim {
+  protected:
+    kqtest::PtyOptions terminal() const override {
+        kqtest::PtyOptions options;
+        options.raw = true;
+        return options;
+    }
+
+    // What a key brings up, up to and including the next prompt.
+    std::string screenAfter(const std::string& key) {
+        const size_t from = console->output().size();
+        console->type(key);
+        EXPECT_TRUE(console->expect(kPrompt)) << console->output().substr(from);
+        return console->output().substr(from);
+    }
+
+    // A key that ends the console: its status, and all it still prints.
+    void lastKey(const std::string& key, int status, const std::string& last) {
+        const size_t from = console->output().size();
+        console->type(key);
+        EXPECT_EQ(console->wait(), status);
+        EXPECT_EQ(console->output().substr(from), last);
+    }
+
+    static std::string frame(const std::string& title, const std::string& lines) {
+        return "\n" + kBorder + "*            机构 Demo(" + title +
+               " )                                *\n" + lines + kBorder + "     请输入(0-9):";
+    }
+
+    static bool endsWith(const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() &&
+               text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    }
+
+    static const std::string kBorder;
+    static const std::string kExit;
+    static const std::string kFlipping;
+};
+
+const std::string ConsoleScreens::kBorder =
+    "*-------------------------------------------------------*\n";
+const std::string ConsoleScreens::kExit =
+    "*    0:退出程序                                           *\n";
+const std::string ConsoleScreens::kFlipping = "KQUSBDevice翻转模块(360)09款";
+
+TEST_F(ConsoleScreens, UnknownKeysAndLineEnds) {
+    ASSERT_TRUE(console->expect(kPrompt));
+    const std::string start =
+        frame("AUTO",
+              "*                                                       *\n"
+              "*    1:打开连接的所有机构(自动) (无论什么机构)                                *\n"
+              "*    2:打开连接的首个COM口机构(自动)               \t\t\t*\n"
+              "*    3:打开连接的KQUSB的机构(自动) （长短模块、批签机、高速制证机等）       "
+              "                         *\n"
+              "*    4:打开连接的DS打印机做机构(自动) ()                                *\n" +
+                  kExit);
+    EXPECT_EQ(screenAfter("x"), "请选择\n" + start);
+    EXPECT_EQ(screenAfter("7"), "请选择\n" + start);
+    // A line end is answered without a new screen: the next key's screen follows.
+    EXPECT_EQ(screenAfter("\n3"),
+              "请选择\n" + frame("KQUSBDevice",
+                                 "*    1:自动尝试机构类型                  *\n"
+                                 "*    2短模块(单签机)00款                  *\n"
+                                 "*    3短模块(单签机)01款                  *\n"
+                                 "*    4长模块02款                  *\n"
+                                 "*    5翻转模块(360)09款                  *\n"
+                                 "*    6翻转模块(固定翻转) 19款                   *\n"
+                                 "*    7直角翻转模块70款                  *\n"
+                                 "*    8高速制证机80款                  *\n"
+                                 "*    9长模块88款                  *\n" +
+                                     kExit));
+    lastKey("0", 1, "Exit\n");
+}
+
+TEST_F(ConsoleScreens, DeviceListActionsStateAndPowerOff) {
+    ASSERT_TRUE(console->expect(kPrompt));
+    press("3");
+    const std::string list = screenAfter("5");
+    EXPECT_TRUE(endsWith(list, std::string("*    1:全部进行                *\n"
+                                           "*    2:尝试[09][翻转][") +
+                                   kDeviceId +
+                                   "]机构进行操作                                       *\n"
+                                   "*    9:上一页                                    *\n" +
+                                   kExit + kBorder + "     请输入(0-9):"))
+        << list;
+
+    std::string actions;
+    for (const char* head :
+         {"*    1:操作1次，使用[", "*   2:循环1000次，使用[", "*   3:循环1次，使用[",
+          "*   4:断电，使用[", "*   5:获取状态，使用["}) {
+        actions += std::string(head) + "KQUSBDevice]   类型[翻转模块(360)09款]    [" + kDeviceId +
+                   "]           *\n";
+    }
+    const std::string menu = frame(kFlipping, actions + kExit);
+    EXPECT_EQ(screenAfter("2"), menu);
+    const std::string state = screenAfter("5");
+    EXPECT_TRUE(endsWith(state,
+                         "read_reader Return:0\n{\"data\":[[{\"part_has\":true,\"part_id\":0,"
+                         "\"part_name\":\"前入卡口工位\"}]],\"msg\":\"成功\",\"result\":0}\n" +
+                             menu))
+        << state;
+    const std::string off = screenAfter("4");
+    EXPECT_TRUE(endsWith(off, "read_reader Return:0\n{\"msg\":\"成功\",\"result\":0}\n" + menu))
+        << off;
+    EXPECT_EQ(screenAfter("8"), "请选择\n" + menu);
+    lastKey("0", 1, "Exit\n");
+}
+
+TEST_F(ConsoleScreens, DeviceNumberBeyondTheListEndsTheConsole) {
+    openFlippingBoard();
+    lastKey("3", 1, "");
+}
+
+TEST_F(ConsoleScreens, StationPagesOfTheFlippingBoard) {
+    openFlippingBoard();
+    press("1");
+    auto page = [](const std::string& first, const std::vector<std::string>& entries) {
+        std::string lines = first;
+        for (size_t n = 0; n < entries.size(); ++n) {
+            lines += "*    " + std::to_string(n + 1) + ":尝试到达工位" + entries[n] +
+                     "]                                      *\n";
+        }
+        return lines + "*    9:下 一页                                       *\n" + kBorder +
+               "     请输入(0-9):";
+    };
+    const std::string one = page(
+        kExit, {"[0] [前入卡口工位", "[1] [方向识别工位", "[2] [读卡器工位", "[3] [二维码识别工位",
+                "[4] [打印前工位", "[5] [打印机工位", "[6] [成品卡工位", "[7] [废品卡工位"});
+    // Page 2 goes on after the ninth station (the detain position is on neither).
+    const std::string two =
+        page("*    0:上一页                                           *\n",
+             {"[9] [读卡位置和中转之间", "[10] [准备打印位置", "[11] [中转位置"});
+    const std::string title = "\n" + kBorder + "*            机构 Demo(" + kFlipping +
+                              " )                                *\n";
+    for (const auto& [key, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"1", one}, {"9", two}, {"0", one}, {"9", two}}) {
+        const std::string screen = screenAfter(key);
+        EXPECT_EQ(screen.substr(0, title.size()), title) << key;
+        EXPECT_TRUE(endsWith(screen, expected)) << key << "\n" << screen;
+    }
+    lastKey("4", 1, "");
 }
 
 // The terminal's settings after each way out, with no mechanism needed.
