@@ -49,6 +49,17 @@ constexpr int kPageOneCount = 8;
 constexpr int kPageTwoFirst = 9;
 constexpr int kPageTwoCount = 7;
 
+// A text or integer member of an entry; entries that are not objects count as
+// empty rather than stopping the console.
+std::string textOf(const Json::Value& entry, const char* key) {
+    if (!entry.isObject() || !entry[key].isString()) return "";
+    return entry[key].asString();
+}
+
+int intOf(const Json::Value& entry, const char* key) {
+    return entry.isObject() && entry[key].isInt() ? entry[key].asInt() : 0;
+}
+
 }  // namespace
 
 void MenuScreens::show() {
@@ -104,12 +115,9 @@ bool MenuScreens::deviceList() {
     const Json::Value& data = reply.doc["data"];
     for (Json::ArrayIndex i = 0; i < data.size(); ++i) {
         const Json::Value& device = data[i];
-        const std::string id = device["DevID"].isString() ? device["DevID"].asString() : "";
-        auto text = [&device](const char* key) {
-            return device[key].isString() ? device[key].asString() : std::string();
-        };
-        mOut << "*    " << i + 2 << ":尝试[" << text("deviceType_hex") << "]["
-             << text("deviceType_c") << "][" << id
+        const std::string id = textOf(device, "DevID");
+        mOut << "*    " << i + 2 << ":尝试[" << textOf(device, "deviceType_hex") << "]["
+             << textOf(device, "deviceType_c") << "][" << id
              << "]机构进行操作                                       *\n";
         mState.devices.push_back(id);
     }
@@ -139,15 +147,14 @@ void MenuScreens::stations(bool secondPage, bool startKind) {
     const int count = secondPage ? kPageTwoCount : kPageOneCount;
     for (int n = 0; n < count && first + n < static_cast<int>(data->size()); ++n) {
         const Json::Value& part = (*data)[first + n];
-        const int id = part["part_id"].isInt() ? part["part_id"].asInt() : 0;
+        const int id = intOf(part, "part_id");
         char head[96];
         if (startKind) {
             std::snprintf(head, sizeof(head), "*    %d:尝试由工位发出[%d] [", n + 1, id);
         } else {
             std::snprintf(head, sizeof(head), "*    %d:尝试到达工位[%d] [", n + 1, id);
         }
-        const std::string name = part["part_name"].isString() ? part["part_name"].asString() : "";
-        mOut << head << name << "]                                      *\n";
+        mOut << head << textOf(part, "part_name") << "]                                      *\n";
         mState.stations.push_back(id);
     }
     mOut << "*    9:下 一页                                       *\n";

@@ -183,6 +183,20 @@ TEST_F(ConsoleMenus, StationPages) {
     EXPECT_TRUE(scenario().moves.empty());
 }
 
+TEST_F(ConsoleMenus, StationEntriesThatAreNotObjectsShowAsEmpty) {
+    Json::Reader().parse(
+        R"([7,"x",[1],{"part_id":"3","part_name":5},{"part_id":4,"part_name":"四"}])",
+        scenario().partList);
+    EXPECT_EQ(run("", at(6, 11)), 0);
+    EXPECT_EQ(state.stations, (std::vector<int>{0, 0, 0, 0, 4}));
+    EXPECT_NE(out.str().find("*    3:尝试到达工位[0] []                                      *\n"
+                             "*    4:尝试到达工位[0] []                                      *\n"
+                             "*    5:尝试到达工位[4] [四]                                      *\n"
+                             "*    9:下 一页"),
+              std::string::npos)
+        << out.str();
+}
+
 TEST_F(ConsoleMenus, TargetPageMovesAtOnce) {
     scenario().devIds = {"A0000000000001", "B0000000000002"};
     EXPECT_EQ(run("3", at(6, 11, "A0000000000001")), 0);

@@ -69,6 +69,7 @@ class FakeModel : public kqDev {
     }
 
     int get_part_list(const char*, char* out) override {
+        if (!scenario().partList.isNull()) return result_json_code(0, out, scenario().partList, "");
         Json::Value list(Json::arrayValue);
         for (const auto& [id, name] : scenario().stations) {
             Json::Value part;

@@ -23,6 +23,9 @@ struct MachineScenario {
     unsigned int deviceType = 128;
     std::vector<std::string> devIds = {"FAKE0000000001"};
     std::map<int, std::string> stations;
+    // When not null: the "data" of the station list as it stands, instead of
+    // one object per station.
+    Json::Value partList;
     std::set<int> occupied;  // stations the state read reports with a card
     // Moves answered with a code: the index of the move (from 0) to the code.
     std::map<size_t, int> refusals;
