@@ -91,6 +91,18 @@ TEST(Text, TracesTheFontAndTheTextOnStandardOutput) {
               testing::internal::GetCapturedStdout());
 }
 
+// No font set: the text is drawn all the same, and the trace names the empty font.
+TEST(Text, WithoutAFontTheSystemDefaultIsUsed) {
+    Canvas canvas(1, 0, 300, 100);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(DrawDrawText(canvas.get(), "HELLO \xe5\xa7\x93", 20, 60), CARDPAINT_OK);
+    EXPECT_EQ("DrawDrawText Font:\nDrawDrawText sWchar:HELLO \xe5\xa7\x93\n",
+              testing::internal::GetCapturedStdout());
+    const Box box = darkBox(decode(commit(canvas.get())));
+    ASSERT_GE(box.right, box.left) << "nothing was drawn";
+    EXPECT_LE(box.bottom, 60 + 3);
+}
+
 TEST(Text, UnknownFontIsReportedNotThrown) {
     Canvas canvas(1, 0, 200, 80);
     DrawDrawSetFont(canvas.get(), "/nonexistent/font-file.ttf", 20);

@@ -82,7 +82,10 @@ void kqCR80Printer::buildRecords() {
 int kqCR80Printer::Close() {
     for (auto& entry : mPrinters) {
         kqCR80_Pram& record = *entry.second;
-        if (record.port) record.savedSequence = record.port->sequence();
+        if (record.port) {
+            record.savedSequence = record.port->sequence();
+            if (record.port->device()) record.device.reset(record.port->device());
+        }
         record.port = nullptr;
     }
     return kq_ecp_001::Close();
@@ -104,7 +107,9 @@ int kqCR80Printer::ensurePort(kqCR80_Pram* printer) {
     if (printer->port) return 0;
     auto port = makePort();
     port->setSequence(printer->savedSequence);
-    if (port->Open(printer->device.get()) != 0) return ecp::kWriteFailed;
+    port->setContext(usbContext());
+    if (port->openAgain(printer->device.get()) != 0) return ecp::kWriteFailed;
+    if (port->device()) printer->device.reset(port->device());
     printer->port = addPort(std::move(port));
     return 0;
 }

@@ -57,7 +57,43 @@ int UsbPort::Open(int index) {
 }
 
 int UsbPort::reOpen() {
-    return Open(mDevice.get());
+    return openAgain(mDevice.get());
+}
+
+int UsbPort::openAgain(libusb_device* device) {
+    if (Open(device) == 0) return 0;
+    if (!device) return -1;
+    libusb_context* context = mContext ? mContext : mOwnContext.get();
+    if (!context) return -1;
+    // The list holds its devices while the one found is opened; Open keeps its own reference.
+    const kqbase::UsbDeviceList list(context);
+    if (!list.valid()) return -1;
+    libusb_device* found = sameSeat(device, list);
+    return found ? Open(found) : -1;
+}
+
+libusb_device* UsbPort::sameSeat(libusb_device* gone, const kqbase::UsbDeviceList& list) {
+    libusb_device_descriptor goneIds{};
+    if (libusb_get_device_descriptor(gone, &goneIds) != 0) return nullptr;
+    std::uint8_t gonePath[8];
+    const int goneDepth = libusb_get_port_numbers(gone, gonePath, sizeof gonePath);
+    if (goneDepth <= 0) return nullptr;
+    for (int i = 0; i < list.size(); ++i) {
+        libusb_device* candidate = list[i];
+        if (candidate == gone) continue;
+        if (libusb_get_bus_number(candidate) != libusb_get_bus_number(gone)) continue;
+        std::uint8_t path[8];
+        const int depth = libusb_get_port_numbers(candidate, path, sizeof path);
+        if (depth != goneDepth ||
+            std::memcmp(path, gonePath, static_cast<std::size_t>(depth)) != 0) {
+            continue;
+        }
+        libusb_device_descriptor ids{};
+        if (libusb_get_device_descriptor(candidate, &ids) != 0) continue;
+        if (ids.idVendor == goneIds.idVendor && ids.idProduct == goneIds.idProduct)
+            return candidate;
+    }
+    return nullptr;
 }
 
 int UsbPort::Close() {

@@ -21,7 +21,15 @@ class UsbPort : public Device {
 
     virtual int Open(libusb_device* device);
     int Open(int index);
+    // Opens the device last opened again (see openAgain).
     virtual int reOpen();
+    // Opens `device`; when that fails, the device now at the same place on the bus with
+    // the same ids: a printer whose cable was pulled and put back is a new device there.
+    // 0 or -1.
+    int openAgain(libusb_device* device);
+    // The context the device list is taken from when a printer is looked for again
+    // (borrowed; none: no search).
+    void setContext(libusb_context* context) { mContext = context; }
     int Close() override;
 
     int WriteBuffer(unsigned char* payload, int len) override;
@@ -44,6 +52,11 @@ class UsbPort : public Device {
     unsigned int mSequence = 0;
 
   private:
+    // The device at `gone`'s bus position with `gone`'s ids, other than `gone` itself,
+    // found in `list`; null when there is none.
+    static libusb_device* sameSeat(libusb_device* gone, const kqbase::UsbDeviceList& list);
+
+    libusb_context* mContext = nullptr;
     kqbase::UsbContext mOwnContext;
     std::unique_ptr<kqbase::UsbDeviceList> mOwnList;
     std::vector<int> mMatches;

@@ -135,6 +135,7 @@ int kq_ecp_001::OpenWithPid(unsigned short vid, unsigned short pid) {
     if (mMatchCount == 0) return -1;
     for (int m = 0; m < mMatchCount; ++m) {
         auto port = std::make_unique<UsbPort>();
+        port->setContext(mContext);
         if (port->Open(mDeviceList[mMatchIndex[m]]) == 0) addPort(std::move(port));
     }
     return 0;

@@ -64,6 +64,8 @@ class kq_ecp_001 {
     int matchCount() const { return mMatchCount; }
 
   protected:
+    // The USB context of the opened printers; null before OpenWithPid made one.
+    libusb_context* usbContext() const { return mContextOk ? mContext : nullptr; }
     // Takes over an opened port (the printer opening, and test transports).
     UsbPort* addPort(std::unique_ptr<UsbPort> port);
     // Closes and deletes one port of the list.

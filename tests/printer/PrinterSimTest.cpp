@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "SimFastMode.*"},
         Scenario{"Handshake", {"--printer", "A1"}, "SimLink.HandshakeAndReplyChecks"},
         Scenario{"PulledCable", {"--printer", "A1"}, "SimLink.PulledCable*"},
+        Scenario{"PluggedBack", {"--printer", "A1"}, "SimLink.PrinterPluggedBack*"},
         Scenario{"SlowLink", {"--printer", "A1"}, "SimSlowLink.*"},
         Scenario{"EcptestNoPrinter", {}, "SimEcptest.NoPrinter"},
         Scenario{"EcptestNoIdentity", {"--printer", "A1"}, "SimEcptest.PrinterWithoutIdentity"},

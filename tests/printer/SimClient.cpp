@@ -356,6 +356,36 @@ TEST(SimLink, PulledCableDuringAWriteReopensOncePerAttempt) {
     EXPECT_EQ(4u, failures);
 }
 
+// Printer A1 whose cable is pulled and put back: it returns as a new device at the
+// same place on the bus, and the driver finds it there again.
+TEST(SimLink, PrinterPluggedBackIsFoundAgain) {
+    ControlClient sim;
+    ASSERT_TRUE(sim.connected());
+    kqCR80_Pram* p = openPrinter("A1");
+    ASSERT_NE(nullptr, p);
+    ASSERT_EQ(0, kq_ecp_accept(p, 0));
+
+    auto pullAndPlugBack = [&sim] {
+        ASSERT_TRUE(sim.action("printer_unplug", 0));
+        ASSERT_FALSE(sim.printer(0)["plugged"].asBool());
+        ASSERT_TRUE(sim.action("printer_plug", 0));
+        ASSERT_TRUE(sim.printer(0)["plugged"].asBool());
+    };
+
+    // While the port is open: the failed write's re-open finds the printer again.
+    pullAndPlugBack();
+    EXPECT_EQ(0, kq_ecp_erase(p));
+    EXPECT_EQ(1, sim.printer(0)["erases"].asInt());
+
+    // After kq_ecp_close: the handle's next use opens the printer at its new address.
+    EXPECT_EQ(0, kq_ecp_close());
+    pullAndPlugBack();
+    EXPECT_EQ(0, kq_ecp_eject(p));
+    EXPECT_FALSE(sim.printer(0)["card_inside"].asBool());
+    EXPECT_EQ(0, kq_ecp_accept(p, 1));
+    EXPECT_TRUE(sim.printer(0)["card_inside"].asBool());
+}
+
 // Printer A1: faults that cost the driver's 5-second read timeout.
 TEST(SimSlowLink, SilentPrinterAndLateReply) {
     ControlClient sim;
