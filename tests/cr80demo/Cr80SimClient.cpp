@@ -196,6 +196,33 @@ TEST(SimCr80Demo, NumbersMayShareALine) {
     EXPECT_NE(std::string::npos, out.find(feeder, at)) << out;
 }
 
+// A failing start tells its result and ends, exit status 0, once a number is typed.
+TEST(SimCr80Demo, StartUpFailuresWaitForANumber) {
+    const std::string dir = demoDir("failing", false);
+    {
+        std::FILE* f = std::fopen((dir + "/KQCR80Printer.so").c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        const std::string lib = readFile(STUB_FULL);
+        std::fwrite(lib.data(), 1, lib.size(), f);
+        std::fclose(f);
+    }
+    const struct {
+        const char* answers;
+        const char* message;
+    } cases[] = {{"LibInit=7", "in main5\nlibCR80LibInit失败r=7\n"},
+                 {"EnumUsbPrt=-5", "枚举设备失败r=-5\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        setenv("CR80STUB_ANSWERS", c.answers, 1);
+        kqtest::PtyProgram run({CR80DEMO_BIN}, {dir, true});
+        ASSERT_TRUE(run.expect(c.message)) << run.output();
+        run.typeLine("3");
+        EXPECT_EQ(0, run.wait()) << run.output();
+        EXPECT_EQ(std::string::npos, run.output().find("选择操作对象")) << run.output();
+    }
+    unsetenv("CR80STUB_ANSWERS");
+}
+
 TEST(SimCr80Demo, NoSdkAndNoPrinter) {
     {
         kqtest::PtyProgram run({CR80DEMO_BIN}, {demoDir("empty", false), true});
