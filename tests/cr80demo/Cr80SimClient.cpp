@@ -166,6 +166,63 @@ TEST(SimCr80Demo, SerialNumberTooLongIsRefused) {
     unsetenv("CR80STUB_PRINTERS");
 }
 
+// Numbers are read word by word: several may share a line, and a word that is no
+// number shows the menu again.
+TEST(SimCr80Demo, NumbersMayShareALine) {
+    const std::string dir = demoDir("words", false);
+    {
+        std::FILE* f = std::fopen((dir + "/KQCR80Printer.so").c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        const std::string lib = readFile(STUB_FULL);
+        std::fwrite(lib.data(), 1, lib.size(), f);
+        std::fclose(f);
+    }
+    kqtest::PtyProgram run({CR80DEMO_BIN}, {dir, true});
+    const std::string menu =
+        "\r\n选择操作对象--\r\n-1:退出  \r\n0:打印机序列号：A1\r\n1:打印机序列号：B2\n\n";
+    ASSERT_TRUE(run.expect(menu)) << run.output();
+    run.typeLine("x 1  2\tabc 2 -1");
+    EXPECT_EQ(0, run.wait()) << run.output();
+    const std::string out = run.output();
+    const std::string feeder = "CR80IsFeederNoEmpty r=0卡槽有卡\n";
+    size_t at = out.find(menu);
+    at = out.find(menu, at + 1);
+    EXPECT_NE(std::string::npos, at) << "x shows the device menu again\n" << out;
+    at = out.find(feeder, at);
+    ASSERT_NE(std::string::npos, at) << out;
+    at = out.find(kOperationMenu, at);
+    at = out.find(kOperationMenu, at + 1);
+    ASSERT_NE(std::string::npos, at) << "abc shows the operation menu again\n" << out;
+    EXPECT_NE(std::string::npos, out.find(feeder, at)) << out;
+}
+
+// A failing start tells its result and ends, exit status 0, once a number is typed.
+TEST(SimCr80Demo, StartUpFailuresWaitForANumber) {
+    const std::string dir = demoDir("failing", false);
+    {
+        std::FILE* f = std::fopen((dir + "/KQCR80Printer.so").c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        const std::string lib = readFile(STUB_FULL);
+        std::fwrite(lib.data(), 1, lib.size(), f);
+        std::fclose(f);
+    }
+    const struct {
+        const char* answers;
+        const char* message;
+    } cases[] = {{"LibInit=7", "in main5\nlibCR80LibInit失败r=7\n"},
+                 {"EnumUsbPrt=-5", "枚举设备失败r=-5\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        setenv("CR80STUB_ANSWERS", c.answers, 1);
+        kqtest::PtyProgram run({CR80DEMO_BIN}, {dir, true});
+        ASSERT_TRUE(run.expect(c.message)) << run.output();
+        run.typeLine("3");
+        EXPECT_EQ(0, run.wait()) << run.output();
+        EXPECT_EQ(std::string::npos, run.output().find("选择操作对象")) << run.output();
+    }
+    unsetenv("CR80STUB_ANSWERS");
+}
+
 TEST(SimCr80Demo, NoSdkAndNoPrinter) {
     {
         kqtest::PtyProgram run({CR80DEMO_BIN}, {demoDir("empty", false), true});

@@ -21,6 +21,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{
             "SdkEraseRectangles", {"--printer", "A1"}, "SimCr80Sdk.EraseRectanglesAndCounters"},
         Scenario{"SerialTooLong", {}, "SimCr80Demo.SerialNumberTooLongIsRefused"},
+        Scenario{"NumbersOnOneLine", {}, "SimCr80Demo.NumbersMayShareALine"},
+        Scenario{"StartUpFailures", {}, "SimCr80Demo.StartUpFailuresWaitForANumber"},
         Scenario{"NoPrinter", {}, "SimCr80Demo.NoSdkAndNoPrinter"}),
     [](const ::testing::TestParamInfo<Scenario>& p) { return std::string(p.param.name); });
 

@@ -50,6 +50,23 @@ __attribute__((constructor)) void noteOpened() {
     }
 }
 
+// $CR80STUB_ANSWERS ("LibInit=7,EnumUsbPrt=5") sets results from the start, for a
+// program that loads the library itself.
+__attribute__((constructor)) void readAnswers() {
+    const char* text = std::getenv("CR80STUB_ANSWERS");
+    if (!text) return;
+    const std::string all = text;
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find(',', at);
+        if (end == std::string::npos) end = all.size();
+        const std::string item = all.substr(at, end - at);
+        const size_t eq = item.find('=');
+        if (eq != std::string::npos)
+            settings()[item.substr(0, eq)] = std::atoi(item.c_str() + eq + 1);
+        at = end + 1;
+    }
+}
+
 }  // namespace
 
 extern "C" {

@@ -183,6 +183,20 @@ TEST_F(Cr80Draw, LargerCanvasShiftsTheTexts) {
               lines("DrawText"));
 }
 
+// The shift is half the difference to the card's size, also for the extreme sizes a
+// JSON number can carry.
+TEST_F(Cr80Draw, ExtremeCanvasSizesShiftWithoutOverflow) {
+    print(
+        request("{\"PrintSettings\":{\"width\":-2147483648,\"height\":2147483647},"
+                "\"CardType\":\"JZZHN\"," +
+                kCard + "}"));
+    // The stand-in writes coordinates with "%g".
+    EXPECT_EQ((std::vector<std::string>{"DrawText A1 [ABC] 0 -1.07374e+09 1.07374e+09 0 0",
+                                        "DrawText A1 [AUTH] 0 -1.07374e+09 576 0 0",
+                                        "DrawText A1 [2024/05/20] 0 -1.07374e+09 1.07374e+09 0 0"}),
+              lines("DrawText"));
+}
+
 TEST_F(Cr80Draw, AddressLines) {
     std::string eight, cut84;
     for (int i = 0; i < 8; ++i) eight += "区";

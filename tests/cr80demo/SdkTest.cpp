@@ -138,6 +138,29 @@ TEST_F(Cr80Sdk, ErrorTextsAreCutAtCharacterBoundaries) {
     EXPECT_STREQ("未知错误代码", text);
 }
 
+// Font names may hold blanks, as family names usually do; a family fontconfig does
+// not know stays a name for the drawing library.
+TEST_F(Cr80Sdk, FontFamilyNamesDraw) {
+    const char* const names[] = {"DejaVu Sans", "WenQuanYi Micro Hei", "DejaVu-Sans"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(KQCR80_OK, sdk->libCR80PrepareCanvas("T1", 0, 0));
+        ASSERT_EQ(KQCR80_OK, sdk->libCR80SetFont("T1", name, 30));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int rc = sdk->libCR80DrawText("T1", "ABC", 0, 100, 200, 0, 0);
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(KQCR80_OK, rc);
+        const std::vector<uint8_t> data = commit();
+        kqcr80::Picture picture;
+        ASSERT_TRUE(kqcr80::decodeBmp(data.data(), data.size(), &picture));
+        int dark = 0;
+        for (bool d : picture.dark) dark += d;
+        EXPECT_GT(dark, 100);
+    }
+}
+
 TEST_F(Cr80Sdk, CanvasGivesPrintDataOfTheCard) {
     ASSERT_EQ(KQCR80_OK, sdk->libCR80PrepareCanvas("T1", 0, 0));
     // A missing font file falls back to a CJK font and still draws.

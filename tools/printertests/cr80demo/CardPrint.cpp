@@ -173,8 +173,10 @@ int libDrawCR80Image(const char* printer, const char* request, char* result) {
     const Json::Value& registered = conditions["RegisterData"];
     Json::Value cardData = registered.isArray() && !registered.empty() ? registered[0] : conditions;
     writeLog("cr80_print[" + model + "]");
-    const int dx = (width - kCardWidth) / 2;
-    const int dy = (height - kCardHeight) / 2;
+    // Half the difference to the card's size, rounded toward zero; computed wide so
+    // that any int size gives a shift that fits.
+    const int dx = static_cast<int>((static_cast<long long>(width) - kCardWidth) / 2);
+    const int dy = static_cast<int>((static_cast<long long>(height) - kCardHeight) / 2);
     rc = DrawContents(printer, cardData, dx, dy);
     if (rc == 0) {
         const int drawn = 0;

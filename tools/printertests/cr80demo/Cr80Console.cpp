@@ -1,5 +1,6 @@
 #include "Cr80Console.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,14 +28,20 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-// The next number typed; a line that is no number reads as `invalid`, the end of
-// input as -1 (quit).
+// The next number typed: numbers are separated by blanks or line ends, so several may
+// come on one line. A word that is no number reads as `invalid`, the end of input as
+// -1 (quit).
 int readNumber(int invalid) {
     std::fflush(stdout);
-    char line[256];
-    if (!std::fgets(line, sizeof line, stdin)) return -1;
+    int c = std::getchar();
+    while (c != EOF && std::isspace(c)) c = std::getchar();
+    if (c == EOF) return -1;
+    std::string word;
+    for (; c != EOF && !std::isspace(c); c = std::getchar()) {
+        if (word.size() < 64) word += static_cast<char>(c);
+    }
     int value = 0;
-    return std::sscanf(line, "%d", &value) == 1 ? value : invalid;
+    return std::sscanf(word.c_str(), "%d", &value) == 1 ? value : invalid;
 }
 
 void waitForNumber() {
