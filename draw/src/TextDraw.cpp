@@ -1,53 +1,60 @@
 // Text drawing with the canvas's font settings.
 #include <Magick++.h>
-#include <fontconfig/fontconfig.h>
 
+#include <cctype>
 #include <iostream>
 #include <list>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "DrawContext.h"
 #include "ExceptionBoundary.h"
+#include "SystemFonts.h"
 #include "cardpaint.h"
 
 namespace {
 
-// The system's default sans-serif font file (one with Chinese where there is one), or
-// empty when fontconfig knows none.
-std::string systemFontFile() {
-    std::string file;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr) {
-        return file;
+// Whether a font name is a file rather than a family name.
+bool namesFile(const std::string& font) {
+    if (font.find('/') != std::string::npos) {
+        return true;
     }
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
-    if (pattern != nullptr) {
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        if (match != nullptr) {
-            FcChar8* path = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-                file = reinterpret_cast<const char*>(path);
-            }
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
+    const size_t dot = font.rfind('.');
+    if (dot == std::string::npos) {
+        return false;
     }
-    FcConfigDestroy(config);
-    return file;
+    std::string suffix = font.substr(dot + 1);
+    for (char& c : suffix) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return suffix == "ttf" || suffix == "ttc" || suffix == "otf" || suffix == "pfb" ||
+           suffix == "pfa";
 }
 
-// The font text is drawn in: the one set, or without one the system's default font. The
-// imaging library's own default is a Ghostscript font that a kiosk often lacks, and
-// without it no text could be drawn before a font is set.
+// The font text is drawn in. Without a font set, the system's default font: the
+// imaging library's own default is a Ghostscript font that a kiosk often lacks,
+// and without it no text could be drawn before a font is set. A family the system
+// knows, such as "DejaVu Sans", is given as its file, since the imaging library
+// does not take family names with blanks; other names go to it as they are.
 std::string fontFor(const DrawContext& canvas) {
-    if (canvas.fontName[0] != '\0') {
-        return canvas.fontName;
+    const std::string name = canvas.fontName;
+    if (name.empty()) {
+        static const std::string fallback = cardpaint::defaultFontFile();
+        return fallback;
     }
-    static const std::string fallback = systemFontFile();
-    return fallback;
+    if (namesFile(name)) {
+        return name;
+    }
+    // Reading the system's font list costs more than drawing: each name is looked up once.
+    static std::mutex lock;
+    static std::map<std::string, std::string> families;
+    std::lock_guard<std::mutex> guard(lock);
+    auto known = families.find(name);
+    if (known == families.end()) {
+        known = families.emplace(name, cardpaint::familyFontFile(name)).first;
+    }
+    return known->second.empty() ? name : known->second;
 }
 
 }  // namespace

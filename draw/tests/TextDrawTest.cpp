@@ -103,6 +103,21 @@ TEST(Text, WithoutAFontTheSystemDefaultIsUsed) {
     EXPECT_LE(box.bottom, 60 + 3);
 }
 
+// Family names draw whether or not they hold blanks; the trace shows the name as set.
+TEST(Text, FontFamilyNamesDraw) {
+    for (const char* family : {"DejaVu Sans", "WenQuanYi Micro Hei", "DejaVu-Sans"}) {
+        SCOPED_TRACE(family);
+        Canvas canvas(1, 0, 300, 100);
+        ASSERT_EQ(DrawDrawSetFont(canvas.get(), family, 30), CARDPAINT_OK);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(DrawDrawText(canvas.get(), "ABC", 20, 60), CARDPAINT_OK);
+        EXPECT_EQ(std::string("DrawDrawText Font:") + family + "\nDrawDrawText sWchar:ABC\n",
+                  testing::internal::GetCapturedStdout());
+        const Box box = darkBox(decode(commit(canvas.get())));
+        EXPECT_GE(box.right, box.left) << "nothing was drawn";
+    }
+}
+
 TEST(Text, UnknownFontIsReportedNotThrown) {
     Canvas canvas(1, 0, 200, 80);
     DrawDrawSetFont(canvas.get(), "/nonexistent/font-file.ttf", 20);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <set>
 
 namespace kqcr80 {
@@ -51,52 +50,11 @@ std::string cjkFont() {
     return file;
 }
 
-// The file of font family `family` when fontconfig knows that family, else empty. The
-// drawing library cannot take every family name (one with blanks fails to draw), but it
-// always takes a file.
-std::string familyFile(const std::string& family) {
-    std::string file;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return file;
-    FcPattern* pattern = FcPatternCreate();
-    if (pattern &&
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()))) {
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        if (match) {
-            // fontconfig answers with some font whatever the family: keep only a font
-            // that carries the family asked for.
-            bool same = false;
-            FcChar8* name = nullptr;
-            for (int i = 0;
-                 !same && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
-                same =
-                    FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0;
-            FcChar8* path = nullptr;
-            if (same && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
-                file = reinterpret_cast<const char*>(path);
-            FcPatternDestroy(match);
-        }
-    }
-    if (pattern) FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
-    return file;
-}
-
 }  // namespace
 
 std::string chooseFont(const std::string& requested) {
-    if (!namesFile(requested)) {
-        // Loading fontconfig's list costs more than a print; each family is looked up once.
-        static std::map<std::string, std::string> families;
-        auto known = families.find(requested);
-        if (known == families.end())
-            known =
-                families.emplace(requested, requested.empty() ? "" : familyFile(requested)).first;
-        return known->second.empty() ? requested : known->second;
-    }
+    // Family names go to the drawing library, which looks them up itself.
+    if (!namesFile(requested)) return requested;
     if (access(requested.c_str(), R_OK) == 0) return requested;
     static const std::string fallback = cjkFont();
     static std::set<std::string> reported;

@@ -6,9 +6,8 @@
 namespace kqcr80 {
 
 // `requested` names a font file when it contains "/" or ends in a font suffix; other
-// names are font family names, given as the family's file when fontconfig knows the
-// family and unchanged otherwise. A missing file is replaced, and the replacement is
-// reported once per name on stderr.
+// names are font family names and stay as they are. A missing file is replaced, and
+// the replacement is reported once per name on stderr.
 std::string chooseFont(const std::string& requested);
 
 }  // namespace kqcr80
