@@ -87,7 +87,8 @@ void json2string(char* out, const Json::Value& value, bool styled) {
     } else {
         text = json2string(value);
     }
-    std::memcpy(out, text.c_str(), text.size() + 1);
+    // A caller without a result buffer still gets the result code.
+    if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
 }
 
 int result_json_code(int code, char* out, const char* msg) {
@@ -107,7 +108,7 @@ int result_json_code(int code, char* out, const char* msg) {
     char digits[16];
     text.append(digits, std::to_chars(digits, digits + sizeof(digits), code).ptr);
     text += '}';
-    std::memcpy(out, text.c_str(), text.size() + 1);
+    if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
     return code;
 }
 

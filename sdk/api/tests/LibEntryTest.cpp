@@ -88,6 +88,18 @@ TEST(LibEntryTest, SdkMethodsAreRegisteredInOrder) {
 
 // The host's own documents read as the SDK's: same key order, raw UTF-8, the
 // table message alone, and no "msg" for a code the table lacks.
+// Without a result buffer the calls still answer their codes and write nothing.
+TEST(LibEntryTest, CallsWithoutAResultBufferGiveTheirCode) {
+    lib_dev* sdk = nullptr;
+    ASSERT_EQ(0, lib_init_sdk(&sdk));
+    EXPECT_EQ(0, lib_call_method(sdk, false, R"({"funccode":"heart_beat"})", nullptr));
+    EXPECT_EQ(1, lib_call_method(sdk, false, "{}", nullptr));
+    EXPECT_EQ(13, lib_call_method(sdk, false, "not json", nullptr));
+    EXPECT_EQ(1900, lib_call_method(nullptr, false, "{}", nullptr));
+    EXPECT_EQ(0, get_object_list(sdk, nullptr));
+    lib_release_sdk(sdk);
+}
+
 TEST(LibEntryTest, HostResultDocumentsFollowTheCodeTable) {
     const struct {
         int code;
