@@ -1,6 +1,5 @@
 #include "FontChoice.h"
 
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,53 +21,21 @@ bool namesFile(const std::string& font) {
     return false;
 }
 
-// A Chinese-capable font file, or empty when fontconfig knows none.
-std::string cjkFont() {
-    std::string file;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return file;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
-    if (pattern) {
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        if (match) {
-            FcChar8* path = nullptr;
-            FcLangSet* langs = nullptr;
-            // fontconfig answers with some font even when none covers Chinese.
-            if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
-                FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
-                FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-cn")) !=
-                    FcLangDifferentLang)
-                file = reinterpret_cast<const char*>(path);
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
-    }
-    FcConfigDestroy(config);
-    return file;
-}
-
 }  // namespace
 
 std::string chooseFont(const std::string& requested) {
     // Family names go to the drawing library, which looks them up itself.
     if (!namesFile(requested)) return requested;
     if (access(requested.c_str(), R_OK) == 0) return requested;
-    static const std::string fallback = cjkFont();
+    // An empty name draws with the drawing library's default, a font with Chinese
+    // where the system has one.
     static std::set<std::string> reported;
-    if (reported.insert(requested).second) {
-        if (fallback.empty())
-            std::fprintf(stderr,
-                         "KQCR80Printer: font file \"%s\" not found and no CJK font known to "
-                         "fontconfig; using the default font\n",
-                         requested.c_str());
-        else
-            std::fprintf(stderr, "KQCR80Printer: font file \"%s\" not found; using \"%s\"\n",
-                         requested.c_str(), fallback.c_str());
-    }
-    return fallback;
+    if (reported.insert(requested).second)
+        std::fprintf(stderr,
+                     "KQCR80Printer: font file \"%s\" not found; using the system's default "
+                     "font\n",
+                     requested.c_str());
+    return {};
 }
 
 }  // namespace kqcr80
