@@ -309,6 +309,53 @@ void script(const char* folder) {
     close_device(h);
 }
 
+// A serial board on /dev/COM8 whose line runs at 9600 8N1. The host's line
+// setting decides whether a frame gets through: speeds the port does not know
+// fall back to 9600, a speed the board does not run garbles every byte.
+void serialLine() {
+    struct Case {
+        int baud;
+        int want;
+        const char* what;
+    };
+    for (const Case& c : std::vector<Case>{
+             {9600, 0, "9600 matches the board"},
+             {57600, 0, "57600 is not offered and falls back to 9600"},
+             {19200, 0, "19200 is not offered and falls back to 9600"},
+             {115200, 2, "115200 garbles the line: nothing is received"},
+             {2400, 2, "2400 garbles the line: nothing is received"},
+             {4800, 2, "4800 garbles the line: nothing is received"},
+         }) {
+        Device* h = nullptr;
+        if (open_device_by_path_by_baud_rate("COM8", &h, c.baud) != 0) {
+            check(false, "open COM8 at " + std::to_string(c.baud));
+            continue;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const Reply r = send(h, 0x0104, {}, 400);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        checkEq(r.rc, c.want, std::to_string(c.baud) + ": " + c.what);
+        if (c.want == 0) {
+            check(text(r.data).find("SIM-BOARD") != std::string::npos,
+                  std::to_string(c.baud) + ": the board's name came back: " + text(r.data));
+        } else {
+            check(waited.count() >= 390 && waited.count() < 3000,
+                  std::to_string(c.baud) + ": gave up after the timeout (" +
+                      std::to_string(waited.count()) + " ms)");
+        }
+        close_device(h);
+    }
+    // open_device(8) opens /dev/COM8 at 115200: the line stays garbled.
+    Device* h = nullptr;
+    if (open_device(8, &h) == 0) {
+        checkEq(send(h, 0x0104, {}, 300).rc, 2, "open_device(8) runs the line at 115200");
+        close_device(h);
+    } else {
+        check(false, "open_device(8)");
+    }
+}
+
 // Board 09 whose cable is pulled on 4010 and put back after 300 ms.
 void unplug() {
     change_device_pid(0x0483, 0x5740);
@@ -349,6 +396,7 @@ int main(int argc, char** argv) {
         {"exchange_faults", exchangeFaults},
         {"frames", [&] { frames(argc > 2 ? argv[2] : ""); }},
         {"serial_faults", serialFaults},
+        {"serial_line", serialLine},
         {"idle_read", idleRead},
         {"unplug", unplug},
         {"script", [&] { script(argc > 2 ? argv[2] : "/tmp"); }},
