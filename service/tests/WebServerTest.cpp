@@ -10,6 +10,13 @@ namespace {
 using WebServer = ServerFixture;
 
 TEST_F(WebServer, HandlerUrisAreNormalised) {
+    struct Form {
+        const char* given;
+        const char* uri;
+    } forms[] = {{"api/x/", "/api/x"}, {"", "/"}, {"///", "/"}, {"/a//", "/a"}, {"a/b", "/a/b"}};
+    for (const Form& f : forms) {
+        EXPECT_EQ(NamedHandler(f.given, "").uri, f.uri) << f.given;
+    }
     server.AddHandler(std::make_shared<NamedHandler>("api/x/", "x"));
     server.AddHandler(std::make_shared<NamedHandler>("/api/x", "second"));
     server.AddHandler(std::make_shared<NamedHandler>("/files", "files", true));
