@@ -56,9 +56,9 @@ class IWebRequestHandler {
     const std::string& Uri() const { return uri; }
     bool CanHandleSubContent() const { return canHandleSubContent; }
 
-  protected:
-    std::string uri;
-    bool canHandleSubContent;
+    // Fixed at construction: the server files the handler under them.
+    const std::string uri;
+    const bool canHandleSubContent;
 };
 
 // Removes trailing "/" while the URI is longer than one character.

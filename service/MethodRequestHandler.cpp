@@ -150,7 +150,17 @@ void MethodRequestHandler::Answer(IWebResponse& response, std::string_view docum
 }
 
 void MethodWSRequestHandler::Answer(IWebResponse& response, std::string_view document) {
-    // One text frame carrying the document as it is (a WebSocket response formats only
-    // through PrintfChunk; the document is data, never a format).
+    // One text frame carrying the document as it is: a WebSocket response sends
+    // Printf's text unformatted. A document holding "%" goes through
+    // PrintfChunk, which gives the same frame, so that a response that does
+    // format (this handler reached over plain HTTP) never reads it as a format.
+    if (document.find('%') == std::string_view::npos) {
+        const std::string text(document);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+        response.Printf(text.c_str());
+#pragma GCC diagnostic pop
+        return;
+    }
     response.PrintfChunk("%.*s", static_cast<int>(document.size()), document.data());
 }

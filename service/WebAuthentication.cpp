@@ -104,6 +104,10 @@ UserGroup CheckDigest(const AuthorizationRequest& request, const WebUserLookup& 
         !DigestParameter(h, "nonce", 30, nonce)) {
         return UserGroup::Anyone;
     }
+    // An empty value is no value: username="" names no account.
+    for (const std::string* value : {&name, &cnonce, &response, &uri, &qop, &nc, &nonce}) {
+        if (value->empty()) return UserGroup::Anyone;
+    }
     std::time_t issued = 0;
     if (!ParseHexSeconds(nonce, issued) || issued > now || now - issued > kMaxNonceAgeSeconds) {
         return UserGroup::Anyone;

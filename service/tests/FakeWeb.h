@@ -33,12 +33,15 @@ struct FakeResponse : IWebResponse {
     bool closed = false;
     std::vector<uint32_t> timers;
     size_t waiting = 0;
+    // The format text of each Printf call, as given.
+    std::vector<std::string> printfFormats;
 
     size_t ToSendDataLength() const override { return waiting; }
     void Send(const uint8_t* buffer, size_t length) override {
         sent.append(reinterpret_cast<const char*>(buffer), length);
     }
     __attribute__((format(printf, 2, 3))) void Printf(const char* fmt, ...) override {
+        printfFormats.emplace_back(fmt);
         va_list args;
         va_start(args, fmt);
         sent += Format(fmt, args);

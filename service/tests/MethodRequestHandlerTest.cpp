@@ -49,6 +49,8 @@ TEST_F(MethodHandler, WebSocketTwinSendsOnlyTheDocument) {
     FakeResponse response;
     handler.HandleHttpRequest(request, response);
     EXPECT_EQ(response.sent, "{\"msg\":\"成功\",\"result\":0}");
+    // The document is Printf's text itself, which a WebSocket response sends unformatted.
+    EXPECT_EQ(response.printfFormats, std::vector<std::string>{response.sent});
 }
 
 // When the result buffer cannot be had the client still gets a document.

@@ -108,6 +108,11 @@ TEST(DigestAuthorization, RefusedCredentials) {
     for (const std::string& header : cases) {
         EXPECT_EQ(Check(accounts, header), UserGroup::Anyone) << header;
     }
+    // An empty value counts as missing, even where it would hash right.
+    Accounts nameless = Alice();
+    nameless.users[""] = {Md5Hex(":" + kRealm + ":secret"), UserGroup::Admin};
+    EXPECT_EQ(Check(nameless, DigestHeader("", "secret", "GET", "/api/x", nonce)),
+              UserGroup::Anyone);
 }
 
 TEST(DigestParameter, ExactNamesAndBounds) {

@@ -10,6 +10,13 @@ namespace {
 using WebServer = ServerFixture;
 
 TEST_F(WebServer, HandlerUrisAreNormalised) {
+    struct Form {
+        const char* given;
+        const char* uri;
+    } forms[] = {{"api/x/", "/api/x"}, {"", "/"}, {"///", "/"}, {"/a//", "/a"}, {"a/b", "/a/b"}};
+    for (const Form& f : forms) {
+        EXPECT_EQ(NamedHandler(f.given, "").uri, f.uri) << f.given;
+    }
     server.AddHandler(std::make_shared<NamedHandler>("api/x/", "x"));
     server.AddHandler(std::make_shared<NamedHandler>("/api/x", "second"));
     server.AddHandler(std::make_shared<NamedHandler>("/files", "files", true));
@@ -51,6 +58,32 @@ TEST_F(WebServer, RemovedAndClearedHandlersStopServingAtNextStart) {
     server.ClearHandlers();
     Start();
     EXPECT_EQ(Exchange(port, Get("/a")).status, 404);
+}
+
+// RemoveHandler drops whatever the exact table holds under the handler's URI,
+// and only the first sub-content entry of that handler.
+TEST_F(WebServer, RemoveHandlerTakesTheUriAndOneSubContentEntry) {
+    auto exact = std::make_shared<NamedHandler>("/a", "exact");
+    auto below = std::make_shared<NamedHandler>("/a", "below", true);
+    auto twice = std::make_shared<NamedHandler>("/t", "twice", true);
+    server.AddHandler(exact).AddHandler(below).AddHandler(twice).AddHandler(twice);
+    server.RemoveHandler(twice);
+    Start();
+    EXPECT_EQ(Exchange(port, Get("/a")).body, "exact");
+    EXPECT_EQ(Exchange(port, Get("/a/x")).body, "below");
+    EXPECT_EQ(Exchange(port, Get("/t/x")).body, "twice");
+    server.Stop();
+    server.RemoveHandler(exact);
+    Start();
+    EXPECT_EQ(Exchange(port, Get("/a")).body, "below");
+    server.Stop();
+    server.AddHandler(exact);
+    server.RemoveHandler(below);
+    server.RemoveHandler(twice);
+    Start();
+    EXPECT_EQ(Exchange(port, Get("/a")).status, 404);
+    EXPECT_EQ(Exchange(port, Get("/a/x")).status, 404);
+    EXPECT_EQ(Exchange(port, Get("/t/x")).status, 404);
 }
 
 TEST_F(WebServer, RequestPartsReachTheHandler) {

@@ -54,6 +54,31 @@ TEST_F(WebSocket, FramesOnAnyUriReachTheWsHandler) {
     }
 }
 
+// Send gives one binary frame, Printf one text frame of its format text as it is.
+TEST_F(WebSocket, SendIsABinaryFramePrintfATextFrame) {
+    class Frames : public IWebRequestHandler {
+      public:
+        Frames() : IWebRequestHandler("/ws", false) {}
+        void HandleHttpRequest(IWebRequest& request, IWebResponse& response) override {
+            const std::string body = request.Body();
+            response.Send(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+            const std::string text = "%d%%s";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+            response.Printf(text.c_str());
+#pragma GCC diagnostic pop
+        }
+    };
+    server.AddHandler(std::make_shared<Frames>());
+    Start();
+    TestConnection connection(port);
+    ASSERT_TRUE(connection.Send(Upgrade("/ws")));
+    ASSERT_TRUE(connection.WaitFor("\r\n\r\n"));
+    ASSERT_TRUE(connection.Send(TextFrame("bin")));
+    EXPECT_TRUE(connection.WaitFor(std::string("\x82\x03", 2) + "bin" + std::string("\x81\x05", 2) +
+                                   "%d%%s"));
+}
+
 TEST_F(WebSocket, WithoutWsHandlerFramesCloseTheConnection) {
     Start();
     TestConnection connection(port);
