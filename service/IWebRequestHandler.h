@@ -56,9 +56,10 @@ class IWebRequestHandler {
     const std::string& Uri() const { return uri; }
     bool CanHandleSubContent() const { return canHandleSubContent; }
 
-    // Fixed at construction: the server files the handler under them.
-    const std::string uri;
-    const bool canHandleSubContent;
+    // Set by the constructor; the server files the handler under them when it
+    // is added, so a later change is not seen by a running server.
+    std::string uri;
+    bool canHandleSubContent;
 };
 
 // Removes trailing "/" while the URI is longer than one character.
