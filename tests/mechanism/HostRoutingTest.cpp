@@ -9,41 +9,12 @@
 #include <vector>
 
 #include "ControlClient.h"
-#include "devsdk.h"
+#include "ListeningHost.h"
 
 namespace {
 
-std::vector<Json::Value>& events() {
-    static std::vector<Json::Value> list;
-    return list;
-}
-
-int listener(char* document) {
-    Json::Value event;
-    Json::Reader().parse(document, event);
-    events().push_back(event);
-    return 0;
-}
-
-class Host {
-  public:
-    Host() {
-        EXPECT_EQ(lib_init_sdk(&mSdk), 0);
-        EXPECT_EQ(add_event_listener(listener), 0);
-    }
-    ~Host() { lib_release_sdk(mSdk); }
-    Json::Value Call(const std::string& body, int* rc = nullptr) {
-        std::vector<char> out(1 << 20, 0);
-        const int code = lib_call_method(mSdk, false, body.c_str(), out.data());
-        if (rc != nullptr) *rc = code;
-        Json::Value doc;
-        Json::Reader().parse(out.data(), doc);
-        return doc;
-    }
-
-  private:
-    lib_dev* mSdk = nullptr;
-};
+using mechtest::events;
+using Host = mechtest::ListeningHost;
 
 int boardModel(kqtest::ControlClient& sim) {
     Json::Value action;

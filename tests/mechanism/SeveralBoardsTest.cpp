@@ -8,46 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "devsdk.h"
+#include "ListeningHost.h"
 
 namespace {
 
-std::vector<Json::Value>& events() {
-    static std::vector<Json::Value> list;
-    return list;
+using mechtest::events;
+using Host = mechtest::ListeningHost;
+
+Json::Value openUsb(Host& host, int deviceType, int* rc) {
+    return host.Call(R"({"funccode":"open_dev","object_name":"KQUSBDevice","device_type":)" +
+                         std::to_string(deviceType) + "}",
+                     rc);
 }
-
-int listener(char* document) {
-    Json::Value event;
-    Json::Reader().parse(document, event);
-    events().push_back(event);
-    return 0;
-}
-
-class Host {
-  public:
-    Host() {
-        events().clear();
-        EXPECT_EQ(lib_init_sdk(&mSdk), 0);
-        EXPECT_EQ(add_event_listener(listener), 0);
-    }
-    ~Host() { lib_release_sdk(mSdk); }
-    Json::Value Call(const std::string& body, int* rc) {
-        std::vector<char> out(1 << 20, 0);
-        *rc = lib_call_method(mSdk, false, body.c_str(), out.data());
-        Json::Value doc;
-        Json::Reader().parse(out.data(), doc);
-        return doc;
-    }
-    Json::Value Open(int deviceType, int* rc) {
-        return Call(R"({"funccode":"open_dev","object_name":"KQUSBDevice","device_type":)" +
-                        std::to_string(deviceType) + "}",
-                    rc);
-    }
-
-  private:
-    lib_dev* mSdk = nullptr;
-};
 
 // The model codes of the device-open events seen, in order; every event must
 // be a well-formed device-open document.
@@ -72,7 +44,7 @@ std::vector<std::string> keys(const Json::Value& object) {
 TEST(SeveralBoards, EveryIdPairOpensInBusOrder) {
     Host host;
     int rc = -1;
-    const Json::Value opened = host.Open(9, &rc);
+    const Json::Value opened = openUsb(host, 9, &rc);
     ASSERT_EQ(rc, 0) << opened;
     EXPECT_EQ(openedModels(), (std::vector<int>{0x09, 0x19}));
     EXPECT_EQ(keys(opened["data"]),
@@ -105,7 +77,7 @@ TEST(SeveralBoards, EveryIdPairOpensInBusOrder) {
     host.Call(R"({"funccode":"close_dev","object_name":"KQUSBDevice"})", &rc);
     EXPECT_EQ(rc, 0);
     events().clear();
-    host.Open(9, &rc);
+    openUsb(host, 9, &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(openedModels(), (std::vector<int>{0x09, 0x19}));
 }
@@ -115,7 +87,7 @@ TEST(SeveralBoards, EveryIdPairOpensInBusOrder) {
 TEST(SeveralBoards, ABoardThatFailsIdentificationLeavesTheOthers) {
     Host host;
     int rc = -1;
-    const Json::Value opened = host.Open(0x19, &rc);
+    const Json::Value opened = openUsb(host, 0x19, &rc);
     ASSERT_EQ(rc, 0) << opened;
     EXPECT_EQ(openedModels(), std::vector<int>{0x19});
     EXPECT_EQ(keys(opened["data"]), std::vector<std::string>{"KQUSBDev_0x0483_0x5741"});
@@ -129,7 +101,7 @@ TEST(SeveralBoards, ABoardThatFailsIdentificationLeavesTheOthers) {
 TEST(SeveralBoards, ASelectionMissOnTheFirstIdPairEndsTheOpen) {
     Host host;
     int rc = -1;
-    const Json::Value missed = host.Open(9, &rc);
+    const Json::Value missed = openUsb(host, 9, &rc);
     EXPECT_EQ(rc, 1167);
     EXPECT_EQ(missed["msg"].asString(), "设备未连接");
     // The 19 was opened and announced before the selection missed; the 09 never was.
@@ -137,7 +109,7 @@ TEST(SeveralBoards, ASelectionMissOnTheFirstIdPairEndsTheOpen) {
 
     // Nothing stays open or claimed: a request that selects the first board opens both.
     events().clear();
-    const Json::Value opened = host.Open(0x19, &rc);
+    const Json::Value opened = openUsb(host, 0x19, &rc);
     ASSERT_EQ(rc, 0) << opened;
     EXPECT_EQ(openedModels(), (std::vector<int>{0x19, 0x09}));
     EXPECT_EQ(keys(opened["data"]),
