@@ -22,13 +22,14 @@ const char kOperationMenu[] =
     "\r\n3：获取剩余次数 \r\n4：进卡 \r\n5：出卡 \r\n6：180度旋转打印样例 \r\n7：清洁 \r\n8：黑卡 "
     "\r\n9技术测试卡：出卡 \r\n\n";
 
-// A folder below the scenario's scratch folder, with the SDK library in it.
-std::string demoDir(const char* name, bool withSdk) {
+// A scratch folder for the demo, holding sdk as its KQCR80Printer.so when given.
+std::string demoDir(const char* name, const char* sdk) {
     const std::string dir = std::string(std::getenv("TMPDIR")) + "/" + name;
     mkdir(dir.c_str(), 0755);
-    if (withSdk) {
-        const std::string lib = readFile(KQCR80_SDK);
+    if (sdk != nullptr) {
+        const std::string lib = readFile(sdk);
         std::FILE* f = std::fopen((dir + "/KQCR80Printer.so").c_str(), "wb");
+        EXPECT_NE(nullptr, f) << dir;
         if (f) {
             std::fwrite(lib.data(), 1, lib.size(), f);
             std::fclose(f);
@@ -69,7 +70,7 @@ const Box kBoxes[] = {{"address", 245, 905, 440, 540},
 TEST(SimCr80Demo, PrintsTheSampleUprightAndTurned) {
     kqtest::ControlClient sim;
     ASSERT_TRUE(sim.connected());
-    kqtest::PtyProgram run({CR80DEMO_BIN}, {demoDir("demo", true), true});
+    kqtest::PtyProgram run({CR80DEMO_BIN}, {demoDir("demo", KQCR80_SDK), true});
     ASSERT_TRUE(run.expect("in LoadLibCR80SDK6\n")) << run.output();
     ASSERT_TRUE(run.expect(kDeviceMenu)) << run.output();
     run.typeLine("3");
@@ -142,14 +143,7 @@ TEST(SimCr80Demo, PrintsTheSampleUprightAndTurned) {
 TEST(SimCr80Demo, SerialNumberTooLongIsRefused) {
     const std::string fits(49, 'S'), tooLong(50, 'L');
     setenv("CR80STUB_PRINTERS", (tooLong + "\n" + fits).c_str(), 1);
-    const std::string dir = demoDir("stub", false);
-    {
-        std::FILE* f = std::fopen((dir + "/KQCR80Printer.so").c_str(), "wb");
-        ASSERT_NE(nullptr, f);
-        const std::string lib = readFile(STUB_FULL);
-        std::fwrite(lib.data(), 1, lib.size(), f);
-        std::fclose(f);
-    }
+    const std::string dir = demoDir("stub", STUB_FULL);
     kqtest::PtyProgram run({CR80DEMO_BIN}, {dir, true});
     const std::string menu = "\r\n选择操作对象--\r\n-1:退出  \r\n0:打印机序列号：" + tooLong +
                              "\r\n1:打印机序列号：" + fits + "\n\n";
@@ -169,14 +163,7 @@ TEST(SimCr80Demo, SerialNumberTooLongIsRefused) {
 // Numbers are read word by word: several may share a line, and a word that is no
 // number shows the menu again.
 TEST(SimCr80Demo, NumbersMayShareALine) {
-    const std::string dir = demoDir("words", false);
-    {
-        std::FILE* f = std::fopen((dir + "/KQCR80Printer.so").c_str(), "wb");
-        ASSERT_NE(nullptr, f);
-        const std::string lib = readFile(STUB_FULL);
-        std::fwrite(lib.data(), 1, lib.size(), f);
-        std::fclose(f);
-    }
+    const std::string dir = demoDir("words", STUB_FULL);
     kqtest::PtyProgram run({CR80DEMO_BIN}, {dir, true});
     const std::string menu =
         "\r\n选择操作对象--\r\n-1:退出  \r\n0:打印机序列号：A1\r\n1:打印机序列号：B2\n\n";
@@ -198,14 +185,7 @@ TEST(SimCr80Demo, NumbersMayShareALine) {
 
 // A failing start tells its result and ends, exit status 0, once a number is typed.
 TEST(SimCr80Demo, StartUpFailuresWaitForANumber) {
-    const std::string dir = demoDir("failing", false);
-    {
-        std::FILE* f = std::fopen((dir + "/KQCR80Printer.so").c_str(), "wb");
-        ASSERT_NE(nullptr, f);
-        const std::string lib = readFile(STUB_FULL);
-        std::fwrite(lib.data(), 1, lib.size(), f);
-        std::fclose(f);
-    }
+    const std::string dir = demoDir("failing", STUB_FULL);
     const struct {
         const char* answers;
         const char* message;
@@ -225,12 +205,12 @@ TEST(SimCr80Demo, StartUpFailuresWaitForANumber) {
 
 TEST(SimCr80Demo, NoSdkAndNoPrinter) {
     {
-        kqtest::PtyProgram run({CR80DEMO_BIN}, {demoDir("empty", false), true});
+        kqtest::PtyProgram run({CR80DEMO_BIN}, {demoDir("empty", nullptr), true});
         ASSERT_TRUE(run.expect("in libC80_loadLibrary3[]0\n")) << run.output();
         ASSERT_TRUE(run.expect("没有获取到相应的打印实体\n")) << run.output();
         EXPECT_EQ(0, run.wait()) << run.output();
     }
-    kqtest::PtyProgram run({CR80DEMO_BIN}, {demoDir("demo", true), true});
+    kqtest::PtyProgram run({CR80DEMO_BIN}, {demoDir("demo", KQCR80_SDK), true});
     ASSERT_TRUE(run.expect("请检查USB，枚举设备数量0\n")) << run.output();
     run.typeLine("1");
     EXPECT_EQ(0, run.wait()) << run.output();
