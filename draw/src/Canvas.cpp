@@ -211,7 +211,11 @@ int DrawGetTextPosition(float, float, double w, double h) {
         const size_t columns = cardpaint::wholeSize(w);
         const size_t rows = cardpaint::wholeSize(h);
         if (columns > 0 && rows > 0) {
-            Magick::Image scratch(Magick::Geometry(columns, rows), Magick::Color("white"));
+            // The picture is thrown away: one the imaging library cannot make changes nothing.
+            try {
+                Magick::Image scratch(Magick::Geometry(columns, rows), Magick::Color("white"));
+            } catch (const Magick::Exception&) {
+            }
         }
         return CARDPAINT_OK;
     });

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace {
 constexpr size_t kPathCapacity = 256;
 constexpr double kDotsPerInch = 300.0;
 
+// Cuts picture to the part of rect that lies on it. A rectangle without area, or one
+// wholly off the picture, leaves no picture to hand out: that is an error, whatever the
+// canvas's colour form.
 void cutTo(Magick::Image& picture, const CommitRect& rect) {
     const size_t width = cardpaint::wholeSize(rect.width);
     const size_t height = cardpaint::wholeSize(rect.height);
@@ -29,7 +33,19 @@ void cutTo(Magick::Image& picture, const CommitRect& rect) {
     if (x == 0 && y == 0 && width == picture.columns() && height == picture.rows()) {
         return;  // the whole picture: nothing to copy
     }
-    picture.crop(Magick::Geometry(width, height, x, y));
+    // Offsets and sizes stay within +-1e9, so the sums below cannot overflow a long long.
+    const long long left = std::max<long long>(x, 0);
+    const long long top = std::max<long long>(y, 0);
+    const long long right =
+        std::min<long long>(x + static_cast<long long>(width), picture.columns());
+    const long long bottom =
+        std::min<long long>(y + static_cast<long long>(height), picture.rows());
+    if (right <= left || bottom <= top) {
+        throw std::range_error("output rectangle holds no pixel of the canvas");
+    }
+    picture.crop(Magick::Geometry(static_cast<size_t>(right - left),
+                                  static_cast<size_t>(bottom - top), static_cast<ssize_t>(left),
+                                  static_cast<ssize_t>(top)));
     picture.repage();
 }
 
