@@ -24,10 +24,16 @@ void copyBounded(const std::string& text, char* out, size_t capacity) {
 }  // namespace
 
 void lowerCase(char* out, const char* text) {
+    if (out == nullptr || text == nullptr) {
+        return;
+    }
     kqbase::mapAsciiCase(out, text, false);
 }
 
 void upperCase(char* out, const char* text) {
+    if (out == nullptr || text == nullptr) {
+        return;
+    }
     kqbase::mapAsciiCase(out, text, true);
 }
 
@@ -45,6 +51,13 @@ void CSreplace(std::string& text, std::string& from, std::string& to, int count)
 }
 
 void ConvertStringToHex(const char* text, char* out, int* outLength) {
+    if (outLength == nullptr) {
+        return;
+    }
+    if (text == nullptr || out == nullptr) {
+        *outLength = 0;
+        return;
+    }
     std::string digits;
     for (const char* p = text; *p != '\0'; ++p) {
         if (*p != ' ') {
@@ -71,6 +84,15 @@ void ConvertStringToByte(const char* text, int /*base*/, char* out, int* outLeng
 }
 
 void padleft(const char* text, const char* pad, int width, char* out) {
+    if (out == nullptr) {
+        return;
+    }
+    if (text == nullptr) {
+        text = "";
+    }
+    if (pad == nullptr) {
+        pad = "";
+    }
     std::string result;
     const size_t length = std::strlen(text);
     if (width > 0 && length < static_cast<size_t>(width) && pad[0] != '\0') {
@@ -92,6 +114,9 @@ char* my_itoa_buf(char* buffer, unsigned long size, int value) {
 }
 
 void ByteToHex(unsigned char value, char* out) {
+    if (out == nullptr) {
+        return;
+    }
     std::snprintf(out, 3, "%02X", value);
 }
 
@@ -111,6 +136,16 @@ std::string trim(const std::string& text) {
 
 void ConvertByteToString(unsigned char* data, int start, int count, int base, const char* separator,
                          int group, char* out) {
+    if (out == nullptr) {
+        return;
+    }
+    if (separator == nullptr) {
+        separator = "";
+    }
+    // Without bytes, or with a start before them, there is nothing to convert.
+    if (data == nullptr || start < 0) {
+        count = 0;
+    }
     std::string text;
     int counter = 1;
     for (int i = 0; i < count && text.size() < kByteTextArea; ++i) {

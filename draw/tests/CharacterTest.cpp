@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,65 @@ TEST(Character, CaseMappingLeavesUtf8Alone) {
     _character::lowerCase(out, "ABC-a\xc3\x84");
     EXPECT_STREQ(out, "abc-a\xc3\x84");
     std::setlocale(LC_CTYPE, previous.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Null pointers and counts before the data: nothing is read or written through them,
+// and a length output says there is nothing.
+TEST(Character, NullAndNegativeArgumentsWriteNothing) {
+    char out[32] = "unchanged";
+    int length = 7;
+    const unsigned char bytes[] = {0x12, 0x34};
+    const std::function<void()> calls[] = {
+        [&] { _character::lowerCase(nullptr, "AB"); },
+        [&] { _character::lowerCase(out, nullptr); },
+        [&] { _character::upperCase(nullptr, "ab"); },
+        [&] { _character::upperCase(out, nullptr); },
+        [&] { _character::ConvertStringToHex("A1B2", nullptr, &length); },
+        [&] { _character::ConvertStringToHex("A1B2", out, nullptr); },
+        [&] { _character::ConvertStringToByte(nullptr, 16, out, &length); },
+        [&] { _character::padleft("5", "0", 3, nullptr); },
+        [&] { _character::ByteToHex(0x0B, nullptr); },
+        [&] { _character::ConvertHexToString(nullptr, 0, 2, " ", nullptr); },
+        [&] {
+            _character::ConvertHexToString(const_cast<unsigned char*>(bytes), 0, 2, " ", nullptr);
+        },
+    };
+    for (const auto& call : calls) {
+        call();
+    }
+    EXPECT_STREQ(out, "unchanged");
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(_character::my_itoa_buf(nullptr, 8, 5)[0], '\0');
+}
+
+struct ByteTextCase {
+    const unsigned char* data;
+    int start, count;
+    const char* separator;
+    const char* text;
+};
+
+TEST(Character, ByteTextWithoutUsableBytes) {
+    static const unsigned char bytes[] = {0xAB, 0xCD};
+    const ByteTextCase cases[] = {
+        {nullptr, 0, 2, " ", ""},       {bytes, -1, 2, " ", ""},   {bytes, 0, -5, " ", ""},
+        {bytes, 0, 2, nullptr, "ABCD"}, {bytes, 1, 1, ":", "CD:"},
+    };
+    for (const ByteTextCase& c : cases) {
+        char out[16] = "x";
+        _character::ConvertByteToString(const_cast<unsigned char*>(c.data), c.start, c.count, 16,
+                                        c.separator, 1, out);
+        EXPECT_STREQ(out, c.text) << c.start << "," << c.count;
+    }
+    char padded[16] = "x";
+    _character::padleft(nullptr, "0", 3, padded);
+    EXPECT_STREQ(padded, "000");
+    _character::padleft("7", nullptr, 3, padded);
+    EXPECT_STREQ(padded, "7");
 }
 
 }  // namespace

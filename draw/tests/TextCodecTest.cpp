@@ -49,3 +49,44 @@ TEST(TextCodec, EmptyInputGivesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CodecCase {
+    const char* name;
+    const char* to;
+    const char* from;
+    int outLength;
+    const void* in;
+    int inLength;
+    int result;
+};
+
+// Arguments a careless host may pass: the result is a code, and the output buffer
+// (a guard byte after the claimed capacity included) is never written past its end.
+TEST(TextCodec, HostileArgumentsGiveACode) {
+    static const char oddUtf16[] = {'a', 0, 'b'};
+    static const char loneSurrogate[] = {0x00, static_cast<char>(0xD8), 'a', 0};
+    const CodecCase cases[] = {
+        {"null target encoding", nullptr, "UTF-8", 8, "a", 1, -1},
+        {"null source encoding", "UTF-16LE", nullptr, 8, "a", 1, -1},
+        {"zero capacity", "UTF-16LE", "UTF-8", 0, "a", 1, -1},
+        {"negative capacity", "UTF-16LE", "UTF-8", -4, "a", 1, -1},
+        {"null input, no length", "UTF-16LE", "UTF-8", 8, nullptr, 0, 0},
+        {"null input with a length", "UTF-16LE", "UTF-8", 8, nullptr, 4, -1},
+        {"negative input length", "UTF-16LE", "UTF-8", 8, "abc", -1, -1},
+        {"odd UTF-16 byte count", "UTF-8", "UTF-16LE", 8, oddUtf16, 3, -1},
+        {"lone surrogate", "UTF-8", "UTF-16LE", 8, loneSurrogate, 4, -1},
+        {"zero byte inside the input", "UTF-16LE", "UTF-8", 8, "a\0b", 3, 6},
+    };
+    for (const CodecCase& c : cases) {
+        std::vector<unsigned char> out(static_cast<size_t>(c.outLength > 0 ? c.outLength : 0) + 1,
+                                       0xEE);
+        EXPECT_EQ(convert_char_code(c.to, c.from, out.data(), c.outLength, c.in, c.inLength),
+                  c.result)
+            << c.name;
+        EXPECT_EQ(out.back(), 0xEE) << c.name;
+    }
+}
+
+}  // namespace
