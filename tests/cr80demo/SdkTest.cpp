@@ -2,8 +2,12 @@
 // for a rewritable printer, and the canvas up to the print data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LibCR80SDK.h"
@@ -222,6 +226,214 @@ TEST_F(Cr80Sdk, CanvasGivesPrintDataOfTheCard) {
     EXPECT_EQ(name, path.data());
     EXPECT_EQ(static_cast<int>(name.size()), length);
     EXPECT_TRUE(kqtest::readFile(name) == std::string(turned.begin(), turned.end()));
+}
+
+// A small 24-bit BMP, bottom-up, for the malformed-data table below.
+std::vector<uint8_t> smallBmp(int width, int height) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> b(54 + static_cast<size_t>(stride) * height, 0xFF);
+    const auto put = [&b](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, static_cast<uint32_t>(b.size()), 4);
+    put(6, 0, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(30, 0, 4);
+    std::fill(b.begin() + 34, b.begin() + 54, 0);
+    return b;
+}
+
+struct BmpField {
+    const char* name;
+    size_t at;
+    uint32_t value;
+    int bytes;
+};
+
+// Print data whose header claims more than the bytes hold, or a form no BMP has, is
+// refused before any printer is asked; nothing past the data is read.
+TEST_F(Cr80Sdk, MalformedPrintDataIsRefused) {
+    const BmpField fields[] = {
+        {"pixel data beyond the end", 10, 0xFFFFFFF0u, 4},
+        {"header larger than the data", 14, 0x7FFFFFFFu, 4},
+        {"header smaller than an info header", 14, 12, 4},
+        {"zero width", 18, 0, 4},
+        {"negative width", 18, 0xFFFFFFFFu, 4},
+        {"width the rows cannot hold", 18, 4000, 4},
+        {"zero height", 22, 0, 4},
+        {"height the data cannot hold", 22, 4000, 4},
+        {"most negative height", 22, 0x80000000u, 4},
+        {"2 bits per pixel", 28, 2, 2},
+        {"16 bits without masks", 28, 16, 2},
+        {"run-length compression", 30, 1, 4},
+        {"masks for 24 bits", 30, 3, 4},
+        {"palette beyond the end", 28, 8, 2},
+    };
+    for (const BmpField& f : fields) {
+        std::vector<uint8_t> bmp = smallBmp(4, 4);
+        for (int i = 0; i < f.bytes; ++i) bmp[f.at + i] = static_cast<uint8_t>(f.value >> (8 * i));
+        // Copied to a buffer of exactly its size, so ASan sees any read past it.
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[bmp.size()]);
+        std::memcpy(exact.get(), bmp.data(), bmp.size());
+        EXPECT_EQ(KQCR80_BAD_LENGTH,
+                  sdk->libCR80PrintDraw("T1", exact.get(), static_cast<int>(bmp.size()), 0, 0))
+            << f.name;
+    }
+    const std::vector<uint8_t> good = smallBmp(4, 4);
+    const int shortSizes[] = {1, 2, 53, static_cast<int>(good.size()) - 1};
+    for (int size : shortSizes) {
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[static_cast<size_t>(size)]);
+        std::memcpy(exact.get(), good.data(), static_cast<size_t>(size));
+        EXPECT_EQ(KQCR80_BAD_LENGTH, sdk->libCR80PrintDraw("T1", exact.get(), size, 0, 0)) << size;
+    }
+    EXPECT_EQ(KQCR80_BAD_ARGUMENT, sdk->libCR80PrintDraw("T1", good.data(), -1, 0, 0));
+    // Masks of 32 bits do not overflow the colour scaling.
+    std::vector<uint8_t> masks = smallBmp(1, 1);
+    masks.resize(66 + 4, 0);
+    masks[10] = 66;
+    masks[28] = 32;
+    masks[30] = 3;
+    for (size_t i = 54; i < 66; ++i) masks[i] = 0xFF;
+    std::memset(masks.data() + 66, 0xC0, 4);
+    kqcr80::Picture picture;
+    ASSERT_TRUE(kqcr80::decodeBmp(masks.data(), masks.size(), &picture));
+    EXPECT_FALSE(picture.dark[0]) << "0xC0C0C0C0 of 0xFFFFFFFF is a light grey";
+}
+
+struct SnCase {
+    const char* name;
+    std::vector<char> sn;
+};
+
+// Serial numbers that are no text the library takes, and values no canvas has.
+TEST_F(Cr80Sdk, HostileSerialNumbersAndValues) {
+    std::vector<char> unterminated(256, 'A');
+    std::vector<char> empty(1, '\0');
+    const SnCase sns[] = {{"unterminated within 256 bytes", unterminated}, {"empty", empty}};
+    for (const SnCase& c : sns) {
+        const char* sn = c.sn.data();
+        int n = 0;
+        char text[KQCR80_TEXT_CAPACITY];
+        const int answers[] = {
+            sdk->libCR80SelectPrt(sn),
+            sdk->libCR80PrepareCanvas(sn, 0, 0),
+            sdk->libCR80ClearCanvas(sn),
+            sdk->libCR80SetTextColor(sn, 0, 0, 0),
+            sdk->libCR80DrawText(sn, "x", 0, 0, 0, 0, 0),
+            sdk->libCR80CommitCanvas(sn, nullptr, &n),
+            sdk->libCR80GetRbnAndFilmRemaining(sn, text),
+            sdk->libCR80IsFeederNoEmpty(sn, &n),
+            sdk->libCR80CardInject(sn, 0),
+            sdk->libCR80SetEraseRect(sn, 0, 0, 10, 10),
+        };
+        for (size_t i = 0; i < sizeof answers / sizeof answers[0]; ++i)
+            EXPECT_EQ(KQCR80_BAD_ARGUMENT, answers[i]) << c.name << ", call " << i;
+    }
+
+    char list[8] = "x";
+    int length = -1, count = 5;
+    EXPECT_EQ(KQCR80_BAD_ARGUMENT, sdk->libCR80EnumUsbPrt(list, &length, &count));
+    EXPECT_EQ(-1, length);
+    EXPECT_STREQ("x", list);
+    length = std::numeric_limits<int>::min();
+    EXPECT_EQ(KQCR80_BAD_ARGUMENT, sdk->libCR80EnumUsbPrt(list, &length, &count));
+    char one[1];
+    EXPECT_EQ(KQCR80_BAD_ARGUMENT, sdk->libCR80TranslateSDKErrCode(0, one, -3));
+    EXPECT_EQ(KQCR80_OK, sdk->libCR80TranslateSDKErrCode(std::numeric_limits<int>::min(), one, 1));
+    EXPECT_STREQ("", one);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    ASSERT_EQ(KQCR80_OK, sdk->libCR80PrepareCanvas("T1", 7, -7));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int drawn[] = {
+        sdk->libCR80DrawQRCode("T1", "abc", nan, inf, 40, 40),
+        sdk->libCR80DrawQRCode("T1", "abc", 0, 0, inf, inf),
+        sdk->libCR80DrawQRCode("T1", "abc", 0, 0, nan, 40),
+        sdk->libCR80DrawImage("T1", "", -inf, 0, 40, 40),
+        sdk->libCR80SetTextSpacing("T1", nan, -inf),
+        sdk->libCR80SetFont("T1", "", 12),
+        sdk->libCR80SetFont("T1", "x", std::numeric_limits<float>::infinity()),
+        sdk->libCR80DrawText("T1", "Ab", 0, nan, -inf, nan, nan),
+        sdk->libCR80SetEraseRect("T1", nan, 0, 10, 10),
+        sdk->libCR80SetEraseRect("T1", 0, 0, inf, 10),
+        sdk->libCR80SetPreviewImg("T1", -1, -180, -1, 1000, -1),
+    };
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    for (size_t i = 0; i < sizeof drawn / sizeof drawn[0]; ++i) {
+        const int rc = drawn[i];
+        EXPECT_TRUE(rc == KQCR80_OK || rc == KQCR80_DRAW_FAILED || rc == KQCR80_BAD_ARGUMENT)
+            << "call " << i << ": " << rc;
+    }
+    const std::vector<uint8_t> data = commit();
+    kqcr80::Picture picture;
+    ASSERT_TRUE(kqcr80::decodeBmp(data.data(), data.size(), &picture));
+    EXPECT_EQ(1016, picture.width);
+    EXPECT_EQ(648, picture.height);
+}
+
+// After the library is cleared, a canvas is gone and calls say so; the library can be
+// used again.
+TEST_F(Cr80Sdk, CallsAfterClearAndInTheWrongOrder) {
+    char path[KQCR80_PATH_CAPACITY] = "";
+    int n = 0;
+    EXPECT_EQ(KQCR80_NO_CANVAS, sdk->libCR80GetPreviewImg("T9", path, path, &n));
+    ASSERT_EQ(KQCR80_OK, sdk->libCR80PrepareCanvas("T1", 0, 1));
+    ASSERT_EQ(KQCR80_OK, sdk->libCR80ClearCanvas("T1"));
+    EXPECT_EQ(KQCR80_NO_CANVAS, sdk->libCR80ClearCanvas("T1"));
+    EXPECT_EQ(KQCR80_NO_CANVAS, sdk->libCR80SetTextIsStrong("T1", 1));
+    ASSERT_EQ(KQCR80_OK, sdk->libCR80PrepareCanvas("T1", 0, 1));
+    sdk->libCR80LibClear();
+    sdk->libCR80LibClear();
+    EXPECT_EQ(KQCR80_NO_CANVAS, sdk->libCR80DrawText("T1", "x", 0, 1, 1, 0, 0));
+    EXPECT_EQ(KQCR80_NO_CANVAS, sdk->libCR80CommitCanvas("T1", nullptr, &n));
+    EXPECT_EQ(KQCR80_OK, sdk->libCR80LibInit());
+    ASSERT_EQ(KQCR80_OK, sdk->libCR80PrepareCanvas("T1", 0, 1));
+    EXPECT_FALSE(commit().empty());
+}
+
+// A kiosk application may lay out cards for two printers on two threads while a
+// third asks for error texts and clears canvases.
+TEST_F(Cr80Sdk, TwoPrintersDrawnFromTwoThreads) {
+    testing::internal::CaptureStdout();
+    std::vector<std::vector<uint8_t>> results(2);
+    const char* const sns[] = {"T1", "T2"};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < 2; ++i) {
+        threads.emplace_back([this, &results, &sns, i] {
+            for (int round = 0; round < 5; ++round) {
+                if (sdk->libCR80PrepareCanvas(sns[i], 0, 1) != KQCR80_OK) return;
+                sdk->libCR80DrawQRCode(sns[i], "abc", 10, 10, 100, 100);
+                sdk->libCR80DrawText(sns[i], "Ab", 0, 200, 100, 0, 0);
+                int size = 0;
+                sdk->libCR80CommitCanvas(sns[i], nullptr, &size);
+                std::vector<uint8_t> data(static_cast<size_t>(size > 0 ? size : 1));
+                if (sdk->libCR80CommitCanvas(sns[i], data.data(), &size) == KQCR80_OK)
+                    results[i] = data;
+            }
+        });
+    }
+    threads.emplace_back([this] {
+        char text[64];
+        for (int round = 0; round < 50; ++round) {
+            sdk->libCR80TranslateSDKErrCode(601, text, sizeof text);
+            sdk->libCR80ClearCanvas("T3");
+        }
+    });
+    for (std::thread& t : threads) t.join();
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(results[0].empty());
+    EXPECT_EQ(results[0], results[1]);
+    sdk->libCR80ClearCanvas("T2");
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ struct Channel {
     uint32_t mask = 0;
     uint32_t value(uint32_t pixel) const {
         if (mask == 0) return 0;
-        return ((pixel & mask) >> shift) * 255 / max;
+        // In 64 bits: a mask of up to 32 bits times 255 does not fit 32.
+        return static_cast<uint32_t>(uint64_t{(pixel & mask) >> shift} * 255 / max);
     }
 };
 

@@ -47,7 +47,8 @@ int libCR80LibClear(void) {
 }
 
 int libCR80EnumUsbPrt(char* list, int* length, int* count) {
-    if (!list || !length || !count) return KQCR80_BAD_ARGUMENT;
+    // 0 asks for the default capacity; a negative one is no capacity at all.
+    if (!list || !length || !count || *length < 0) return KQCR80_BAD_ARGUMENT;
     return guarded([&] {
         const long capacity = *length > 0 ? *length : KQCR80_LIST_CAPACITY;
         std::vector<char> text(KQCR80_LIST_CAPACITY, 0);
