@@ -149,6 +149,28 @@ TEST_F(Cr80Loader, FilesThatCannotBeLoaded) {
     }
 }
 
+TEST_F(Cr80Loader, NullNamesOpenNothing) {
+    struct Case {
+        const char* name;
+        const char* dir;
+    };
+    const std::string dir = tree.path() + "/";
+    const Case cases[] = {
+        {nullptr, dir.c_str()}, {"KQCR80Printer.so", nullptr}, {nullptr, nullptr}};
+    for (const Case& c : cases) {
+        LibCR80SDK sdk;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(-1, sdk.LoadLibCR80SDK(c.name, c.dir));
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(sdk.loadFinished);
+        EXPECT_EQ(nullptr, sdk.libHandle);
+    }
+    testing::internal::CaptureStdout();
+    findSOFiles(files, nullptr);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(files.empty());
+}
+
 TEST_F(Cr80Loader, StartDirectoryTooLongForItsBufferIsNotSearched) {
     std::string dir = tree.path();
     while (dir.size() < 300) dir = tree.dir(dir.substr(tree.path().size()) + "/deeper");

@@ -57,6 +57,7 @@ int LibCR80SDK::LoadLibCR80SDK(const char* name, const char* dir) {
     loadFinished = true;
     if (libHandle) return 0;
     trace("in LoadLibCR80SDK1");
+    if (!name || !dir) return -1;  // no file to open
     const std::string path = std::string(dir) + name;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
@@ -109,6 +110,7 @@ void vGetModuleFileName(char* out, size_t capacity) {
 }
 
 void findSOFiles(std::map<std::string, std::string>& files, const char* dir) {
+    if (!dir) return;  // no directory: nothing to walk
     trace(std::string("in findSOFiles1:") + dir);
     DIR* d = opendir(dir);
     trace(std::string("in findSOFiles2:") + dir);
