@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include "DrawContext.h"
 #include "ExceptionBoundary.h"
@@ -21,6 +23,49 @@ void initImaging() {
     (void)initialised;
 }
 
+namespace {
+
+std::mutex& liveLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_set<const DrawContext*>& liveCanvases() {
+    static std::unordered_set<const DrawContext*> live;
+    return live;
+}
+
+}  // namespace
+
+void adoptCanvas(const DrawContext* canvas) {
+    std::lock_guard<std::mutex> guard(liveLock());
+    liveCanvases().insert(canvas);
+}
+
+bool releaseCanvas(const DrawContext* canvas) noexcept {
+    if (canvas == nullptr) {
+        return false;
+    }
+    try {
+        std::lock_guard<std::mutex> guard(liveLock());
+        return liveCanvases().erase(canvas) == 1;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isLiveCanvas(const DrawContext* canvas) noexcept {
+    if (canvas == nullptr) {
+        return false;
+    }
+    try {
+        std::lock_guard<std::mutex> guard(liveLock());
+        return liveCanvases().count(canvas) == 1;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace cardpaint
 
 using cardpaint::guarded;
@@ -28,7 +73,7 @@ using cardpaint::guarded;
 namespace {
 
 bool hasImage(const DrawContext* canvas) {
-    return canvas != nullptr && canvas->image;
+    return cardpaint::isLiveCanvas(canvas) && canvas->image;
 }
 
 }  // namespace
@@ -58,6 +103,7 @@ int DrawPrepareCanvas(DrawContext** canvas, int colorOutput, int monochrome, dou
         context->monochrome = monochrome;
         context->colorOutput = colorOutput;
         context->commitRect = {0, 0, static_cast<double>(columns), static_cast<double>(rows)};
+        cardpaint::adoptCanvas(context.get());
         *canvas = context.release();
         return CARDPAINT_OK;
     });
@@ -84,11 +130,14 @@ int DrawSetCanvasPortrait(DrawContext* canvas, int portrait) {
 }
 
 int DrawClearCanvas(DrawContext* canvas) {
-    if (!hasImage(canvas)) {
-        delete canvas;
+    // A handle released before, or never handed out, is not ours to free.
+    if (!cardpaint::releaseCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     std::unique_ptr<DrawContext> owned(canvas);
+    if (!owned->image) {
+        return CARDPAINT_NO_CANVAS;
+    }
     return guarded(__func__, [&] {
         owned->image->erase();
         return CARDPAINT_OK;
@@ -96,7 +145,7 @@ int DrawClearCanvas(DrawContext* canvas) {
 }
 
 int DrawDrawSetFont(DrawContext* canvas, const char* fontName, float size) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     const size_t length = fontName == nullptr ? 0 : strnlen(fontName, sizeof canvas->fontName - 1);
@@ -107,7 +156,7 @@ int DrawDrawSetFont(DrawContext* canvas, const char* fontName, float size) {
 }
 
 int DrawSetTextColor(DrawContext* canvas, int r, int g, int b) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     canvas->textColor[0] = r;
@@ -117,7 +166,7 @@ int DrawSetTextColor(DrawContext* canvas, int r, int g, int b) {
 }
 
 int DrawSetTextDecorate(DrawContext* canvas, int a, int b, int c, int d) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     canvas->decorate[0] = a;
@@ -128,7 +177,7 @@ int DrawSetTextDecorate(DrawContext* canvas, int a, int b, int c, int d) {
 }
 
 int DrawSetTextIsStrong(DrawContext* canvas, int bold) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     canvas->bold = bold;
@@ -137,7 +186,7 @@ int DrawSetTextIsStrong(DrawContext* canvas, int bold) {
 }
 
 int DrawSetTextFontWeight(DrawContext* canvas, int weight) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     canvas->fontWeight = weight;
@@ -145,7 +194,7 @@ int DrawSetTextFontWeight(DrawContext* canvas, int weight) {
 }
 
 int DrawSetTextIsItalic(DrawContext* canvas, int italic) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     canvas->italic = italic;
@@ -153,7 +202,7 @@ int DrawSetTextIsItalic(DrawContext* canvas, int italic) {
 }
 
 int DrawSetTextIsUnderline(DrawContext* canvas, int underline) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     canvas->underline = underline;
@@ -161,7 +210,7 @@ int DrawSetTextIsUnderline(DrawContext* canvas, int underline) {
 }
 
 int DrawSetTextSpacing(DrawContext* canvas, double lineSpacing, double kerning) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     canvas->lineSpacing = lineSpacing;
@@ -170,7 +219,7 @@ int DrawSetTextSpacing(DrawContext* canvas, double lineSpacing, double kerning) 
 }
 
 int DrawSetTextRotation(DrawContext* canvas, int degrees) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     canvas->rotation = degrees;
@@ -178,7 +227,7 @@ int DrawSetTextRotation(DrawContext* canvas, int degrees) {
 }
 
 int DrawSetImagePara(DrawContext* canvas, int param, int degrees, float scale) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     canvas->imageParam = param;

@@ -38,4 +38,15 @@ struct DrawContext {
     CommitRect commitRect = {};
 };
 
+namespace cardpaint {
+
+// The handles handed out by DrawPrepareCanvas and not yet released, so that a handle
+// used after DrawClearCanvas, or one that was never made, is refused instead of used.
+void adoptCanvas(const DrawContext* canvas);
+// Forgets canvas; false when it was not a live handle.
+bool releaseCanvas(const DrawContext* canvas) noexcept;
+bool isLiveCanvas(const DrawContext* canvas) noexcept;
+
+}  // namespace cardpaint
+
 #endif

@@ -145,7 +145,7 @@ int writePreview(DrawContext& canvas, const std::string& name) {
 extern "C" {
 
 int DrawSetCommitCanvasRect(DrawContext* canvas, double x, double y, double width, double height) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     canvas->commitRect = {x, y, width, height};
@@ -154,7 +154,7 @@ int DrawSetCommitCanvasRect(DrawContext* canvas, double x, double y, double widt
 
 int DrawSetPreviewImg(DrawContext* canvas, int param, int degrees, int flip, int negate,
                       float scale) {
-    if (canvas == nullptr) {
+    if (!cardpaint::isLiveCanvas(canvas)) {
         return CARDPAINT_NO_CANVAS;
     }
     canvas->imageParam = param;
@@ -166,7 +166,7 @@ int DrawSetPreviewImg(DrawContext* canvas, int param, int degrees, int flip, int
 }
 
 int DrawCommitCanvas(DrawContext* canvas, void* out, int* length) {
-    if (canvas == nullptr || !canvas->image) {
+    if (!cardpaint::isLiveCanvas(canvas) || !canvas->image) {
         return CARDPAINT_NO_CANVAS;
     }
     if (length == nullptr) {
@@ -199,7 +199,7 @@ int DrawCommitCanvas(DrawContext* canvas, void* out, int* length) {
 }
 
 int DrawGetPreviewImg(DrawContext* canvas, int, int, char* path) {
-    if (canvas == nullptr || !canvas->image) {
+    if (!cardpaint::isLiveCanvas(canvas) || !canvas->image) {
         return CARDPAINT_NO_CANVAS;
     }
     if (path == nullptr) {

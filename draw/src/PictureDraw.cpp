@@ -31,7 +31,7 @@ void placePicture(DrawContext& canvas, Magick::Image& picture, double x, double 
 extern "C" {
 
 int DrawDrawImage(DrawContext* canvas, const char* path, double x, double y, double w, double h) {
-    if (canvas == nullptr || !canvas->image) {
+    if (!cardpaint::isLiveCanvas(canvas) || !canvas->image) {
         return CARDPAINT_NO_CANVAS;
     }
     if (path == nullptr) {
@@ -47,7 +47,7 @@ int DrawDrawImage(DrawContext* canvas, const char* path, double x, double y, dou
 
 int DrawDrawImageBlob(DrawContext* canvas, const void* data, int length, double x, double y,
                       double w, double h) {
-    if (canvas == nullptr || !canvas->image) {
+    if (!cardpaint::isLiveCanvas(canvas) || !canvas->image) {
         return CARDPAINT_NO_CANVAS;
     }
     if (data == nullptr || length <= 0) {
@@ -62,7 +62,7 @@ int DrawDrawImageBlob(DrawContext* canvas, const void* data, int length, double 
 }
 
 int DrawDrawQRCode(DrawContext* canvas, const char* text, double x, double y, double w, double h) {
-    if (canvas == nullptr || !canvas->image) {
+    if (!cardpaint::isLiveCanvas(canvas) || !canvas->image) {
         return CARDPAINT_NO_CANVAS;
     }
     std::puts("qrencode test");

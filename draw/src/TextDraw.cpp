@@ -60,7 +60,7 @@ std::string fontFor(const DrawContext& canvas) {
 }  // namespace
 
 extern "C" int DrawDrawText(DrawContext* canvas, const char* text, double x, double y) {
-    if (canvas == nullptr || !canvas->image) {
+    if (!cardpaint::isLiveCanvas(canvas) || !canvas->image) {
         return CARDPAINT_NO_CANVAS;
     }
     if (text == nullptr) {

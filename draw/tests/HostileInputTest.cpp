@@ -201,6 +201,93 @@ TEST(HostileSettings, ExtremeValuesAreStoredAndDrawnOrRefused) {
     }
 }
 
+// Every call that takes a canvas, with the code it gives for a handle that is not live.
+struct HandleCall {
+    const char* name;
+    std::function<int(DrawContext*)> call;
+    int result;
+};
+
+std::vector<HandleCall> handleCalls() {
+    return {
+        {"SetCanvasPortrait", [](DrawContext* c) { return DrawSetCanvasPortrait(c, 1); },
+         CARDPAINT_NO_CANVAS},
+        {"DrawSetFont", [](DrawContext* c) { return DrawDrawSetFont(c, "x", 12); },
+         CARDPAINT_NO_CANVAS},
+        {"SetTextColor", [](DrawContext* c) { return DrawSetTextColor(c, 1, 2, 3); },
+         CARDPAINT_NO_CANVAS},
+        {"SetTextDecorate", [](DrawContext* c) { return DrawSetTextDecorate(c, 1, 2, 3, 4); },
+         CARDPAINT_NO_CANVAS},
+        {"SetQRCodePara", [](DrawContext* c) { return DrawSetQRCodePara(c, 2); },
+         CARDPAINT_NO_CANVAS},
+        {"SetTextIsStrong", [](DrawContext* c) { return DrawSetTextIsStrong(c, 1); },
+         CARDPAINT_NO_CANVAS},
+        {"SetTextFontWeight", [](DrawContext* c) { return DrawSetTextFontWeight(c, 700); },
+         CARDPAINT_NO_CANVAS},
+        {"SetTextIsItalic", [](DrawContext* c) { return DrawSetTextIsItalic(c, 1); },
+         CARDPAINT_NO_CANVAS},
+        {"SetTextIsUnderline", [](DrawContext* c) { return DrawSetTextIsUnderline(c, 1); },
+         CARDPAINT_NO_CANVAS},
+        {"SetTextSpacing", [](DrawContext* c) { return DrawSetTextSpacing(c, 1, 1); },
+         CARDPAINT_NO_CANVAS},
+        {"SetTextRotation", [](DrawContext* c) { return DrawSetTextRotation(c, 90); },
+         CARDPAINT_NO_CANVAS},
+        {"SetImagePara", [](DrawContext* c) { return DrawSetImagePara(c, 1, 90, 2); },
+         CARDPAINT_NO_CANVAS},
+        {"SetBarCodePara", [](DrawContext* c) { return DrawSetBarCodePara(c, 1, 2, 90); },
+         CARDPAINT_NO_ROOM},
+        {"DrawText", [](DrawContext* c) { return DrawDrawText(c, "a", 1, 1); },
+         CARDPAINT_NO_CANVAS},
+        {"DrawImage", [](DrawContext* c) { return DrawDrawImage(c, "a.png", 0, 0, 1, 1); },
+         CARDPAINT_NO_CANVAS},
+        {"DrawImageBlob", [](DrawContext* c) { return DrawDrawImageBlob(c, "BM", 2, 0, 0, 1, 1); },
+         CARDPAINT_NO_CANVAS},
+        {"DrawQRCode", [](DrawContext* c) { return DrawDrawQRCode(c, "a", 0, 0, 9, 9); },
+         CARDPAINT_NO_CANVAS},
+        {"SetCommitCanvasRect",
+         [](DrawContext* c) { return DrawSetCommitCanvasRect(c, 0, 0, 5, 5); },
+         CARDPAINT_NO_CANVAS},
+        {"SetPreviewImg", [](DrawContext* c) { return DrawSetPreviewImg(c, 0, 90, 1, 1, 1); },
+         CARDPAINT_NO_CANVAS},
+        {"CommitCanvas",
+         [](DrawContext* c) {
+             int length = 0;
+             return DrawCommitCanvas(c, nullptr, &length);
+         },
+         CARDPAINT_NO_CANVAS},
+        {"GetPreviewImg",
+         [](DrawContext* c) {
+             char path[64] = "";
+             return DrawGetPreviewImg(c, 0, 0, path);
+         },
+         CARDPAINT_NO_CANVAS},
+        {"ClearCanvas", [](DrawContext* c) { return DrawClearCanvas(c); }, CARDPAINT_NO_CANVAS},
+    };
+}
+
+// A handle used after DrawClearCanvas, or one never handed out, is refused with the code
+// a missing canvas gives; nothing is read or freed through it.
+TEST(HostileHandles, ReleasedOrForeignHandlesAreRefused) {
+    DrawContext* released = nullptr;
+    ASSERT_EQ(DrawPrepareCanvas(&released, 0, 1, 20, 10), CARDPAINT_OK);
+    ASSERT_EQ(DrawClearCanvas(released), CARDPAINT_OK);
+    alignas(64) static unsigned char foreign[4096];
+    DrawContext* const handles[] = {released, reinterpret_cast<DrawContext*>(foreign), nullptr};
+    testing::internal::CaptureStdout();
+    for (DrawContext* handle : handles) {
+        for (const HandleCall& c : handleCalls()) {
+            EXPECT_EQ(c.call(handle), c.result) << c.name << " on " << handle;
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    // A live canvas next to them still works, and is released once only.
+    DrawContext* live = nullptr;
+    ASSERT_EQ(DrawPrepareCanvas(&live, 0, 1, 20, 10), CARDPAINT_OK);
+    EXPECT_EQ(DrawSetCommitCanvasRect(live, 0, 0, 5, 5), CARDPAINT_OK);
+    EXPECT_EQ(DrawClearCanvas(live), CARDPAINT_OK);
+    EXPECT_EQ(DrawClearCanvas(live), CARDPAINT_NO_CANVAS);
+}
+
 // A kiosk application may lay out two cards at once, one canvas per thread.
 TEST(HostileThreads, SeparateCanvasesDrawnAtOnce) {
     testing::internal::CaptureStdout();
