@@ -112,6 +112,17 @@ bool writeFile(const std::string& name, const std::vector<unsigned char>& bytes)
     return static_cast<bool>(file);
 }
 
+// Encodes picture in memory and writes the bytes to exactly the file name given: the
+// imaging library would read a name such as "card%d.bmp" as a pattern, or one starting
+// with "|" as a command, and write elsewhere than the name handed back.
+int writeEncoded(Magick::Image& picture, const std::string& format, const std::string& name) {
+    Magick::Blob blob;
+    picture.write(&blob, format);
+    const auto* data = static_cast<const unsigned char*>(blob.data());
+    const std::vector<unsigned char> bytes(data, data + blob.length());
+    return writeFile(name, bytes) ? CARDPAINT_OK : CARDPAINT_IMAGE_ERROR;
+}
+
 int writePreview(DrawContext& canvas, const std::string& name) {
     Magick::Image picture = *canvas.image;
     if (canvas.monochrome) {
@@ -127,8 +138,7 @@ int writePreview(DrawContext& canvas, const std::string& name) {
         Magick::Image flat = bits.picture();
         flat.density(Magick::Geometry(300, 300));
         flat.type(Magick::BilevelType);
-        flat.write(format + ":" + name);
-        return CARDPAINT_OK;
+        return writeEncoded(flat, format, name);
     }
     // The canvas is opaque; an alpha channel left by compositing would only widen the
     // output to 32 bits per pixel.
@@ -136,8 +146,7 @@ int writePreview(DrawContext& canvas, const std::string& name) {
     toGreyUnlessColour(picture, canvas);
     cutTo(picture, canvas.commitRect);
     rotateBy(picture, canvas.rotation);
-    picture.write(formatOf(name) + ":" + name);
-    return CARDPAINT_OK;
+    return writeEncoded(picture, formatOf(name), name);
 }
 
 }  // namespace

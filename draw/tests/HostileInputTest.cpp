@@ -178,6 +178,25 @@ TEST(HostileOutput, PreviewPathFillingItsWholeBuffer) {
     EXPECT_EQ(DrawGetPreviewImg(canvas.get(), 0, 0, nullptr), CARDPAINT_FAILED);
 }
 
+// The file written is the one named, whatever characters the name holds, for every
+// colour form and format.
+TEST(HostileOutput, PreviewNamesAreTakenLiterally) {
+    ScratchDir dir;
+    const char* const names[] = {"card%03d.bmp", "card%d.png", "[0].bmp",
+                                 "|x.bmp",       "a:b.pbm",    "a%%.jpg"};
+    for (int monochrome = 0; monochrome <= 1; ++monochrome) {
+        for (const char* leaf : names) {
+            Canvas canvas(0, monochrome, 20, 10);
+            const std::string name = dir.path() + "/" + std::to_string(monochrome) + leaf;
+            std::vector<char> path(name.begin(), name.end());
+            path.resize(256, '\0');
+            EXPECT_EQ(DrawGetPreviewImg(canvas.get(), 0, 0, path.data()), CARDPAINT_OK) << name;
+            EXPECT_EQ(std::string(path.data()), name);
+            EXPECT_FALSE(readFile(name).empty()) << name << " not written";
+        }
+    }
+}
+
 TEST(HostileSettings, ExtremeValuesAreStoredAndDrawnOrRefused) {
     Canvas canvas(1, 0, 60, 40);
     const float sizes[] = {0.0f, -12.0f, std::numeric_limits<float>::quiet_NaN(), 1e30f};
