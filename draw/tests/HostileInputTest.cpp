@@ -212,6 +212,17 @@ TEST(HostileSettings, ExtremeValuesAreStoredAndDrawnOrRefused) {
             EXPECT_TRUE(rc == CARDPAINT_OK || rc == CARDPAINT_IMAGE_ERROR) << rc;
         }
     }
+    // Texts that are no valid UTF-8: cut sequences, stray continuation bytes, overlong forms.
+    const char* const texts[] = {"\xe4\xb8",
+                                 "\x80\x80"
+                                 "abc",
+                                 "\xc0\xaf", "\xff\xfe", ""};
+    EXPECT_EQ(DrawDrawSetFont(canvas.get(), "", 12), CARDPAINT_OK);
+    EXPECT_EQ(DrawSetTextSpacing(canvas.get(), 0, 0), CARDPAINT_OK);
+    for (const char* text : texts) {
+        const int rc = DrawDrawText(canvas.get(), text, 10, 30);
+        EXPECT_TRUE(rc == CARDPAINT_OK || rc == CARDPAINT_IMAGE_ERROR) << rc;
+    }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(DrawDrawSetFont(canvas.get(), nullptr, 12), CARDPAINT_OK);
     const int portraits[] = {-1, 2, std::numeric_limits<int>::min()};
