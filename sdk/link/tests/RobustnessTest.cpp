@@ -3,6 +3,7 @@
 // unknown selectors and handles used from two threads.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -143,6 +144,61 @@ TEST(RawDeviceRobustness, ScriptsFromTwoThreadsOnTwoHandles) {
     std::thread t2(work, &b);
     t1.join();
     t2.join();
+}
+
+// Hostile script texts: each ends with a clear result, within the output buffer.
+constexpr int kAnyResult = -0x7fffffff;
+
+TEST(RawDeviceRobustness, HostileScripts) {
+    const std::string longData(3000, 'A');
+    const std::string selfInclude = ::testing::TempDir() + "robust_self.txt";
+    {
+        std::FILE* f = std::fopen(selfInclude.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "=INCLUDE(%s)\n", selfInclude.c_str());
+        std::fclose(f);
+    }
+    struct Case {
+        const char* what;
+        std::string script;
+        int want;
+    } cases[] = {
+        {"request data beyond a frame", "R=SEND(0104" + longData + ")\n", DEVLINK_WRITE_FAILED},
+        {"reference far past the value", "V=SET(AB)\n=OUTPUT([V,99999,99999])\n",
+         DEVLINK_SCRIPT_ERROR},
+        {"reference with huge length", "V=SET(AB)\n=OUTPUT([V,0,99999])\n", 0},
+        {"unterminated statement", "=IF(\n", DEVLINK_SCRIPT_ERROR},
+        {"short IF", "=IF(0)\n", DEVLINK_SCRIPT_ERROR},
+        {"short TEST_RESULT", "=TEST_RESULT(01)\n", DEVLINK_SCRIPT_ERROR},
+        {"short CREATESUBDEV", "=CREATESUBDEV(00)\n", DEVLINK_SCRIPT_ERROR},
+        {"sub-device that cannot open", "=CREATESUBDEV(00FF000000C2000001)\n",
+         DEVLINK_SCRIPT_ERROR},
+        {"SUBDEV without a device", "=SUBDEV(01,nofile)\n", DEVLINK_SCRIPT_ERROR},
+        {"SUBDEV with short args", "=SUBDEV(0)\n", DEVLINK_SCRIPT_ERROR},
+        {"a file that includes itself", "=INCLUDE(" + selfInclude + ")\n", DEVLINK_SCRIPT_ERROR},
+        {"bytes above 0x7F", "V=SET(\xff\xfe\x80)\n=OUTPUT([V][\xff])\n", 0},
+        {"ENDIF and ELSE without IF", "=ELSE()\n=ENDIF()\n=ENDIF()\n", 0},
+        {"EXIST out of int range", "=EXIST(99999999999999)\n", kAnyResult},
+        {"negative DELAY", "=DELAY(-100)\n", 0},
+        {"odd hex in IF", "=IF(0001A01040)\n", DEVLINK_SCRIPT_ERROR},
+        {"many references",
+         "V=SET(ABCDEFGH)\n=OUTPUT(" + std::string() +
+             "[V][V][V][V][V][V][V][V][V][V][V][V][V][V][V][V][V][V][V][V])\n",
+         0},
+    };
+    for (const Case& c : cases) {
+        FakeBoard board(answerWith({0x01}));
+        std::string text = c.script;
+        char out[48];
+        std::memset(out, 'Z', sizeof(out));
+        const int rc = run_script(&board, &text[0], out, 32, 0);
+        if (c.want != kAnyResult) {
+            EXPECT_EQ(rc, c.want) << c.what;
+        }
+        EXPECT_LT(std::strlen(out), 32U) << c.what;
+        for (size_t i = 32; i < sizeof(out); ++i) ASSERT_EQ(out[i], 'Z') << c.what;
+    }
+    std::remove(selfInclude.c_str());
 }
 
 const unsigned char kKey24[24] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
