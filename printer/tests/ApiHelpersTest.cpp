@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kqCR80Printer.h"
@@ -60,4 +61,78 @@ TEST(EcpJsonText, ParseAndWrite) {
     EXPECT_STREQ("{\"a\":\"\xE6\x88\x90\",\"b\":1}", out);
     ASSERT_EQ(0, parseJson2str(out, v, true));
     EXPECT_NE(nullptr, std::strchr(out, '\n')) << "indented form keeps the default indentation";
+}
+
+// Careless callers of the functions that need no printer: null pointers, zero,
+// negative and huge sizes, handles that are no records, calls in the wrong order.
+TEST(EcpExportedApi, CarelessCallersGetErrorsNotCrashes) {
+    int notARecord = 0;
+    auto* bogus = reinterpret_cast<kqCR80_Pram*>(&notARecord);
+    char json[64] = "untouched";
+    char image[16] = {};
+    for (kqCR80_Pram* p : {static_cast<kqCR80_Pram*>(nullptr), bogus}) {
+        EXPECT_NE(0, kq_ecp_info(p, json));
+        EXPECT_NE(0, kq_ecp_info(p, nullptr));
+        EXPECT_NE(0, kq_ecp_accept(p, 0));
+        EXPECT_NE(0, kq_ecp_accept(p, -1));
+        EXPECT_NE(0, kq_ecp_eject(p));
+        EXPECT_NE(0, kq_ecp_erase(p));
+        EXPECT_NE(0, kq_ecp_print(p, image, -1, 0, 0));
+        EXPECT_NE(0, kq_ecp_print(p, nullptr, 0, 0, 0));
+        EXPECT_NE(0, kq_ecp_set_eraserect(p, 1e300, -1e300, 0.0 / 0.0, 1.0 / 0.0));
+    }
+    EXPECT_STREQ("untouched", json);
+    kqCR80_Pram* printer = nullptr;
+    EXPECT_NE(0, kq_ecp_open(nullptr, &printer));
+    EXPECT_NE(0, kq_ecp_open("A1", nullptr));
+    EXPECT_EQ(nullptr, printer);
+    unsigned length = 16;
+    int count = -5;
+    EXPECT_NE(0, kq_ecp_enum(nullptr, &length, &count));
+    EXPECT_NE(0, kq_ecp_enum(json, nullptr, &count));
+    EXPECT_NE(0, kq_ecp_enum(json, &length, nullptr));
+    EXPECT_EQ(-5, count);
+    EXPECT_EQ(0, kq_ecp_close());
+    EXPECT_EQ(0, kq_ecp_close()) << "closing twice is harmless";
+}
+
+TEST(EcpWB2Bin, OddSizesWriteNothing) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool nullPixels, nullOut;
+    } cases[] = {
+        {"zero width", 0, 4, false, false},
+        {"negative height", 8, -1, false, false},
+        {"negative width", -8, 1, false, false},
+        {"null pixels", 8, 1, true, false},
+        {"null output", 8, 1, false, true},
+        {"width near the int limit", 2147483647, 8, false, false},
+        {"rows that overflow the length", 4096, 2147483647 / 512 + 1, false, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<char> pixels(64, 1);
+        std::vector<char> out(64, 0x55);
+        int length = -1;
+        EXPECT_EQ(0, WB2Bin(c.nullPixels ? nullptr : pixels.data(), 0, c.width, c.height,
+                            c.nullOut ? nullptr : out.data(), &length))
+            << c.what;
+        EXPECT_EQ(0, length) << c.what;
+        for (char b : out) ASSERT_EQ(0x55, b) << c.what;
+    }
+    std::vector<char> pixels(16, 1), out(8, 0);
+    EXPECT_EQ(0, WB2Bin(pixels.data(), 0, 16, 1, out.data(), nullptr)) << "no length wanted";
+    EXPECT_EQ(static_cast<char>(0xFF), out[0]);
+}
+
+TEST(EcpJsonText, CarelessCallers) {
+    Json::Value v;
+    EXPECT_EQ(-1, parseJson(nullptr, v));
+    EXPECT_EQ(-1, parseJson("", v));
+    EXPECT_EQ(-1, parseJson(std::string(100000, '[').c_str(), v)) << "deep nesting";
+    EXPECT_EQ(-1, parseJson2str(nullptr, v, false));
+    Json::Value empty;
+    char out[16];
+    EXPECT_EQ(0, parseJson2str(out, empty, false));
+    EXPECT_STREQ("null", out);
 }

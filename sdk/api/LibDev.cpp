@@ -66,7 +66,11 @@ extern "C" int lib_release_sdk(lib_dev* sdk) {
 
 extern "C" int lib_call_method(lib_dev* sdk, bool flag, const char* argsJson, char* out) {
     try {
-        if (sdk == nullptr) return result_json_code(kInvalidObject, out, "");
+        // Only the live object this SDK handed out is called: a pointer kept
+        // after lib_release_sdk would run a destroyed object.
+        if (sdk == nullptr || sdk != sdkObject().get()) {
+            return result_json_code(kInvalidObject, out, "");
+        }
         return sdk->call_method(argsJson, out, flag);
     } catch (const std::exception& e) {
         return result_json_code(kInvalidData, out, e.what());

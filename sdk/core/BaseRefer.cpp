@@ -55,8 +55,10 @@ std::string padTwo(bool hex, unsigned char value) {
 }  // namespace
 
 void kq_base64_encode(const unsigned char* data, int length, char* out) {
-    int o = 0;
-    for (int i = 0; i < length; i += 3) {
+    if (out == nullptr) return;
+    if (data == nullptr) length = 0;
+    long long o = 0;
+    for (long long i = 0; i < length; i += 3) {
         unsigned int chunk = data[i] << 16;
         if (i + 1 < length) chunk |= data[i + 1] << 8;
         if (i + 2 < length) chunk |= data[i + 2];
@@ -70,6 +72,11 @@ void kq_base64_encode(const unsigned char* data, int length, char* out) {
 
 int kq_base64_decode(const unsigned char* text, int length, char* out, int* outLength) {
     const unsigned char* table = kq_from_b64();
+    if (text == nullptr || out == nullptr) {
+        if (out != nullptr) out[0] = '\0';
+        if (outLength) *outLength = 0;
+        return 0;
+    }
     int consumed = 0;
     int written = 0;
     while (length - consumed >= 4) {
@@ -94,6 +101,7 @@ int kq_base64_decode(const unsigned char* text, int length, char* out, int* outL
 }
 
 int getXOR(unsigned char* data, int length) {
+    if (data == nullptr) return 0;
     int n = length < 2 ? 2 : length;
     unsigned char x = 0;
     for (int i = 0; i < n; ++i) x ^= data[i];
@@ -101,10 +109,20 @@ int getXOR(unsigned char* data, int length) {
 }
 
 void lowerCase(char* out, const char* text) {
+    if (out == nullptr) return;
+    if (text == nullptr) {
+        out[0] = '\0';
+        return;
+    }
     kqbase::mapAsciiCase(out, text, false);
 }
 
 void upperCase(char* out, const char* text) {
+    if (out == nullptr) return;
+    if (text == nullptr) {
+        out[0] = '\0';
+        return;
+    }
     kqbase::mapAsciiCase(out, text, true);
 }
 
@@ -120,11 +138,13 @@ void CSreplace(std::string& text, std::string& from, std::string& to, int count)
 }
 
 void ConvertStringToHex(const char* text, char* out, int* outLength) {
+    int ignored = 0;
+    if (outLength == nullptr) outLength = &ignored;
     std::string digits;
-    for (const char* p = text; *p; ++p) {
+    for (const char* p = text; p != nullptr && *p; ++p) {
         if (*p != ' ') digits += *p;
     }
-    if (digits.size() % 2 != 0) {
+    if (digits.size() % 2 != 0 || out == nullptr) {
         *outLength = 0;
         return;
     }
@@ -141,9 +161,14 @@ void ConvertStringToByte(const char* text, int /*base*/, char* out, int* outLeng
 }
 
 void padleft(const char* text, const char* pad, int width, char* out) {
+    if (out == nullptr) return;
+    if (text == nullptr) text = "";
     std::string result;
-    int missing = width - static_cast<int>(std::strlen(text));
-    for (int i = 0; i < missing && result.size() < kPadLeftArea; ++i) result += pad;
+    const long long missing =
+        static_cast<long long>(width) - static_cast<long long>(std::strlen(text));
+    if (pad != nullptr && *pad != '\0') {
+        for (long long i = 0; i < missing && result.size() < kPadLeftArea; ++i) result += pad;
+    }
     result += text;
     copyBounded(result, kPadLeftArea, out);
 }
@@ -157,6 +182,7 @@ char* my_itoa_buf(char* buffer, unsigned long size, int value) {
 
 void ByteToHex(unsigned char value, char* out) {
     static const char digits[] = "0123456789ABCDEF";
+    if (out == nullptr) return;
     out[0] = digits[value >> 4];
     out[1] = digits[value & 0x0F];
     out[2] = '\0';
@@ -178,10 +204,14 @@ std::string trim(const std::string& text) {
 
 void ConvertByteToString(unsigned char* data, int start, int count, int base, const char* separator,
                          int group, char* out) {
+    if (out == nullptr) return;
+    if (separator == nullptr) separator = "";
+    // A run that starts before the data gives no text.
+    if (data == nullptr || start < 0) count = 0;
     std::string text;
     int counter = 1;
     for (int i = 0; i < count && text.size() < kByteTextArea; ++i) {
-        text += padTwo(base == 16, data[start + i]);
+        text += padTwo(base == 16, data[static_cast<long long>(start) + i]);
         if (counter == group) {
             text += separator;
             counter = 1;

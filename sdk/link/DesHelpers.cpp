@@ -49,6 +49,11 @@ bool setDesKey(DesKey& schedule, const unsigned char* key, bool encrypt) {
     return rc == 0;
 }
 
+// A length with a missing input or output buffer is refused before any block is touched.
+bool missingBuffer(unsigned char* out, const unsigned char* in, unsigned int len) {
+    return len > 0 && (out == nullptr || in == nullptr);
+}
+
 // ECB over whole blocks, then the zero-padded last partial block; returns the padded length.
 template <class Crypt>
 unsigned int ecbPadded(unsigned char* out, const unsigned char* in, unsigned int len, Crypt crypt) {
@@ -80,6 +85,7 @@ extern "C" {
 
 unsigned int des_ecb_encrypt(unsigned char* out, const unsigned char* in, unsigned int len,
                              const unsigned char* key) {
+    if (missingBuffer(out, in, len)) return 0;
     DesKey schedule;
     if (!setDesKey(schedule, key, true)) return 0;
     return ecbPadded(out, in, len, [&](const unsigned char* src, unsigned char* dst) {
@@ -89,6 +95,7 @@ unsigned int des_ecb_encrypt(unsigned char* out, const unsigned char* in, unsign
 
 unsigned int des_ecb_decrypt(unsigned char* out, const unsigned char* in, unsigned int len,
                              const unsigned char* key) {
+    if (missingBuffer(out, in, len)) return 1;
     if (len % kBlock != 0) return 1;
     DesKey schedule;
     if (!setDesKey(schedule, key, false)) return 1;
@@ -99,6 +106,7 @@ unsigned int des_ecb_decrypt(unsigned char* out, const unsigned char* in, unsign
 
 unsigned int des_cbc_encrypt(unsigned char* out, const unsigned char* in, unsigned int len,
                              const unsigned char* key, unsigned char* iv) {
+    if (missingBuffer(out, in, len)) return len;
     if (len % kBlock != 0) return len;
     DesKey schedule;
     if (!setDesKey(schedule, key, true)) return len;
@@ -110,6 +118,7 @@ unsigned int des_cbc_encrypt(unsigned char* out, const unsigned char* in, unsign
 
 unsigned int des_cbc_decrypt(unsigned char* out, const unsigned char* in, unsigned int len,
                              const unsigned char* key, unsigned char* iv) {
+    if (missingBuffer(out, in, len)) return 0;
     if (len % kBlock != 0) return 0;
     DesKey schedule;
     if (!setDesKey(schedule, key, false)) return 0;
@@ -121,6 +130,7 @@ unsigned int des_cbc_decrypt(unsigned char* out, const unsigned char* in, unsign
 
 unsigned int des3_ecb_encrypt(unsigned char* out, const unsigned char* in, unsigned int len,
                               const unsigned char* key, unsigned int keyLen) {
+    if (missingBuffer(out, in, len)) return 0;
     Des3Key schedule;
     if (!setDes3Key(schedule, key, keyLen, true)) return 0;
     return ecbPadded(out, in, len, [&](const unsigned char* src, unsigned char* dst) {
@@ -130,6 +140,7 @@ unsigned int des3_ecb_encrypt(unsigned char* out, const unsigned char* in, unsig
 
 unsigned int des3_ecb_decrypt(unsigned char* out, const unsigned char* in, unsigned int len,
                               const unsigned char* key, unsigned int keyLen) {
+    if (missingBuffer(out, in, len)) return 1;
     if (len % kBlock != 0) return 1;
     Des3Key schedule;
     if (!setDes3Key(schedule, key, keyLen, false)) return 1;
@@ -141,6 +152,7 @@ unsigned int des3_ecb_decrypt(unsigned char* out, const unsigned char* in, unsig
 
 unsigned int des3_cbc_encrypt(unsigned char* out, const unsigned char* in, unsigned int len,
                               const unsigned char* key, unsigned int keyLen, unsigned char* iv) {
+    if (missingBuffer(out, in, len)) return 0;
     if (keyLen == 8) return 0;
     Des3Key schedule;
     if (!setDes3Key(schedule, key, keyLen, true)) return 0;
@@ -150,6 +162,7 @@ unsigned int des3_cbc_encrypt(unsigned char* out, const unsigned char* in, unsig
 
 unsigned int des3_cbc_decrypt(unsigned char* out, const unsigned char* in, unsigned int len,
                               const unsigned char* key, unsigned int keyLen, unsigned char* iv) {
+    if (missingBuffer(out, in, len)) return 1;
     if (len % kBlock != 0 || keyLen == 8) return 1;
     Des3Key schedule;
     if (!setDes3Key(schedule, key, keyLen, false)) return 1;
@@ -163,6 +176,7 @@ unsigned int des3_cbc_decrypt(unsigned char* out, const unsigned char* in, unsig
 
 unsigned int des3_ecb_encrypt2(int mode, unsigned char* out, const unsigned char* in,
                                unsigned int len, const unsigned char* key, unsigned int keyLen) {
+    if (missingBuffer(out, in, len)) return 0;
     if (mode == 0) return des3_ecb_encrypt(out, in, len, key, keyLen);
     Des3Key schedule;
     if (!setDes3Key(schedule, key, keyLen, true)) return 0;
@@ -174,6 +188,7 @@ unsigned int des3_ecb_decrypt2(int mode, unsigned char* out, const unsigned char
                                unsigned int len, const unsigned char* key, unsigned int keyLen) {
     if (mode == 0) return des3_ecb_decrypt(out, in, len, key, keyLen);
     if (len < kBlock) return len;
+    if (missingBuffer(out, in, len)) return 1;
     Des3Key schedule;
     if (!setDes3Key(schedule, key, keyLen, false)) return 1;
     unsigned char iv[kBlock] = {};

@@ -239,6 +239,59 @@ TEST(SimCardFlow, AcceptEraseRectanglesPrintEject) {
     EXPECT_EQ(p, again);
 }
 
+// Printer A1: a careless caller with a real handle. Bad arguments are refused
+// before anything is sent, and odd rectangles stay inside the print area.
+TEST(SimCareless, BadArgumentsSendNothing) {
+    ControlClient sim;
+    ASSERT_TRUE(sim.connected());
+    char list[8] = "x";
+    unsigned length = 0;
+    int count = -1;
+    EXPECT_EQ(36, kq_ecp_enum(list, &length, &count)) << "no room even for the NUL";
+    EXPECT_STREQ("x", list);
+    length = sizeof list;
+    ASSERT_EQ(0, kq_ecp_enum(list, &length, nullptr)) << "the count is optional";
+    EXPECT_STREQ("A1", list);
+    kqCR80_Pram* p = nullptr;
+    EXPECT_EQ(kBadArgument, kq_ecp_open(nullptr, &p));
+    EXPECT_EQ(601, kq_ecp_open("", &p));
+    EXPECT_EQ(601, kq_ecp_open("A1\nB2", &p));
+    ASSERT_EQ(0, kq_ecp_open("A1", &p));
+
+    const int before = requests(sim, 0);
+    EXPECT_EQ(kBadArgument, kq_ecp_info(p, nullptr));
+    EXPECT_EQ(kBadArgument, kq_ecp_print(p, nullptr, 0, 0, 0));
+    EXPECT_EQ(before, requests(sim, 0)) << "nothing sent for refused arguments";
+    for (int mode : {-1, 2, 0x7fffffff}) {
+        EXPECT_EQ(kBadArgument, kq_ecp_accept(p, mode)) << mode;
+    }
+    EXPECT_FALSE(sim.printer(0)["card_inside"].asBool());
+
+    ASSERT_EQ(0, kq_ecp_accept(p, 0));
+    const double inf = 1.0 / 0.0;
+    const double nan = 0.0 / 0.0;
+    const struct {
+        double x, y, w, h;
+    } rects[] = {{nan, nan, nan, nan},
+                 {-inf, -inf, inf, inf},
+                 {1e300, 1e300, 1e300, 1e300},
+                 {-5, -5, -10, -10},
+                 {0, 0, 0, 0}};
+    for (const auto& r : rects) {
+        ASSERT_EQ(0, kq_ecp_set_eraserect(p, r.x, r.y, r.w, r.h));
+        ASSERT_EQ(0, kq_ecp_erase(p));
+        const Json::Value e = sim.printer(0)["last_erase"];
+        EXPECT_LE(e["x1"].asInt(), 943) << r.x;
+        EXPECT_LE(e["y1"].asInt(), 671) << r.y;
+        EXPECT_GE(e["x0"].asInt(), 0) << r.x;
+        EXPECT_GE(e["y0"].asInt(), 0) << r.y;
+    }
+    EXPECT_EQ(0, kq_ecp_close());
+    EXPECT_EQ(0, kq_ecp_close());
+    char json[2048];
+    EXPECT_EQ(0, kq_ecp_info(p, json)) << "a closed handle opens its printer again";
+}
+
 // Printers F0, F1, F2 (fast mode 1 with parameter byte 0 of 0, 1, 2) and N0 (no fast mode).
 TEST(SimFastMode, RowOrderFollowsFastModeAndParameterZero) {
     ControlClient sim;

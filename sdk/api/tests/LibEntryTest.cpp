@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SdkHost.h"
@@ -110,6 +111,64 @@ TEST(LibEntryTest, HostResultDocumentsFollowTheCodeTable) {
         {-7, R"({"result":-7})"},
     };
     for (const auto& c : cases) EXPECT_EQ(devsdk::resultDocument(c.code), c.document) << c.code;
+}
+
+// Careless callers: null and odd argument texts, a null out pointer for the
+// object, an object used after release, and calls from two threads at once.
+TEST(LibEntryTest, EntryPointsSurviveCarelessCallers) {
+    EXPECT_EQ(0, lib_init_sdk(nullptr))
+        << "no place to store the object is not a failure to build it";
+    lib_dev* sdk = nullptr;
+    ASSERT_EQ(0, lib_init_sdk(&sdk));
+    const struct {
+        const char* what;
+        const char* args;
+        int want;
+    } cases[] = {
+        {"null argument text", nullptr, 13},
+        {"empty argument text", "", 13},
+        {"array instead of object", "[1,2]", 1},
+        {"number funccode", R"({"funccode":5})", 1},
+        {"null funccode", R"({"funccode":null})", 1},
+        {"unknown funccode", R"({"funccode":"no_such_method"})", 1},
+        {"funccode with a NUL escape", R"({"funccode":"heart_beat\u0000x"})", 1},
+        {"deep nesting", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", 13},
+    };
+    for (const auto& c : cases) {
+        std::vector<char> out(4096, 'Z');
+        EXPECT_EQ(c.want, lib_call_method(sdk, false, c.args, out.data())) << c.what;
+        const std::string doc(out.data());
+        EXPECT_NE(doc.find("\"result\":" + std::to_string(c.want)), std::string::npos)
+            << c.what << ": " << doc;
+    }
+    EXPECT_EQ(0, lib_release_sdk(sdk));
+    EXPECT_EQ(0, lib_release_sdk(sdk)) << "a second release is harmless";
+    EXPECT_EQ(0, lib_release_sdk(nullptr));
+    char out[256];
+    EXPECT_EQ(1900, lib_call_method(sdk, false, R"({"funccode":"heart_beat"})", out))
+        << "a released object is no longer valid";
+    EXPECT_STREQ(out, R"({"msg":"无效对象","result":1900})");
+    EXPECT_EQ(1900, add_event_listener(nullptr));
+    EXPECT_EQ(0, remove_event_listener());
+    EXPECT_EQ(0, get_method_list());
+}
+
+TEST(LibEntryTest, CallsFromTwoThreads) {
+    lib_dev* sdk = nullptr;
+    ASSERT_EQ(0, lib_init_sdk(&sdk));
+    auto work = [sdk] {
+        for (int i = 0; i < 50; ++i) {
+            char out[512];
+            EXPECT_EQ(0, lib_call_method(sdk, false, R"({"funccode":"heart_beat"})", out));
+            EXPECT_EQ(0, get_object_list(sdk, out));
+            EXPECT_STREQ(out, R"({"data":null,"msg":"成功","result":0})");
+        }
+    };
+    std::thread a(work);
+    std::thread b(work);
+    a.join();
+    b.join();
+    lib_release_sdk(sdk);
 }
 
 }  // namespace

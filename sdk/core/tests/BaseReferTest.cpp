@@ -220,4 +220,79 @@ TEST(ThreadTest, StartsADetachedThread) {
     EXPECT_TRUE(ran.changed.wait_for(lock, std::chrono::seconds(30), [] { return ran.set; }));
 }
 
+// Careless callers: null pointers, negative lengths and counts, empty patterns.
+// Each helper gives an empty or unchanged result and stays inside its buffers.
+TEST(CarelessCallerTest, HelpersRefuseOddArguments) {
+    char out[64];
+    std::memset(out, 'z', sizeof(out));
+    kq_base64_encode(reinterpret_cast<const unsigned char*>("abc"), -3, out);
+    EXPECT_STREQ(out, "");
+    kq_base64_encode(nullptr, 5, out);
+    EXPECT_STREQ(out, "");
+
+    int written = -1;
+    EXPECT_EQ(kq_base64_decode(reinterpret_cast<const unsigned char*>("YWJj"), -4, out, &written),
+              0);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(kq_base64_decode(nullptr, 8, out, &written), 0);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(kq_base64_decode(reinterpret_cast<const unsigned char*>("YWJj"), 4, out, nullptr), 4);
+    const unsigned char high[] = {0xD9, 0xE1, 0xC9, 0xEA};  // high bits set: looked up by low seven
+    EXPECT_EQ(kq_base64_decode(high, 4, out, &written), 4);
+
+    unsigned char two[] = {0x01, 0x02};
+    EXPECT_EQ(getXOR(two, -100), 0x03);
+    EXPECT_EQ(getXOR(nullptr, 4), 0);
+
+    int n = -1;
+    ConvertStringToHex(nullptr, out, &n);
+    EXPECT_EQ(n, 0);
+    ConvertStringToHex("", out, &n);
+    EXPECT_EQ(n, 0);
+    ConvertStringToHex("A1", out, nullptr);
+    ConvertStringToHex("zz-1", out, &n);
+    EXPECT_EQ(n, 2);
+
+    unsigned char bytes[] = {1, 2, 3};
+    const struct {
+        const char* what;
+        int start, count, group;
+        const char* separator;
+        const char* expected;
+    } runs[] = {
+        {"negative count", 0, -5, 1, " ", ""},
+        {"zero count", 0, 0, 1, " ", ""},
+        {"null separator", 0, 3, 1, nullptr, "010203"},
+        {"negative group", 0, 3, -1, " ", "010203"},
+    };
+    for (const auto& r : runs) {
+        std::memset(out, 'z', sizeof(out));
+        ConvertByteToString(bytes, r.start, r.count, 16, r.separator, r.group, out);
+        EXPECT_STREQ(out, r.expected) << r.what;
+    }
+    ConvertHexToString(bytes, 0, -1, nullptr, out);
+    EXPECT_STREQ(out, "");
+
+    padleft(nullptr, "0", 3, out);
+    EXPECT_STREQ(out, "000");
+    padleft("7", nullptr, 3, out);
+    EXPECT_STREQ(out, "7");
+    padleft("7", "", 3, out);
+    EXPECT_STREQ(out, "7");
+    padleft("7", "0", -3, out);
+    EXPECT_STREQ(out, "7");
+
+    lowerCase(out, nullptr);
+    EXPECT_STREQ(out, "");
+    upperCase(nullptr, "abc");
+
+    std::string text = "aaa";
+    std::string empty;
+    std::string to = "b";
+    CSreplace(text, empty, to, -1);
+    EXPECT_EQ(text, "aaa") << "an empty pattern replaces nothing";
+    EXPECT_EQ(split("a,b", "").size(), 1u) << "an empty delimiter gives the whole text";
+    EXPECT_TRUE(split("", ",").empty());
+}
+
 }  // namespace
