@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include "api/VXDevice.h"
 #include "core/Process.h"
@@ -26,6 +27,13 @@ std::unique_ptr<lib_dev>& sdkObject() {
     return object;
 }
 
+// Addresses of SDK objects this library handed out and has since destroyed:
+// a caller that kept one would otherwise run a destroyed object.
+std::set<const lib_dev*>& releasedObjects() {
+    static std::set<const lib_dev*> released;
+    return released;
+}
+
 using kqcode::kClassMissing;
 using kqcode::kInvalidData;
 using kqcode::kInvalidObject;
@@ -44,6 +52,7 @@ extern "C" int lib_init_sdk(lib_dev** out) {
         if (!object) {
             object = Registry<lib_dev>::create(lib_dev::lib_name);
             if (!object) return kClassMissing;
+            releasedObjects().erase(object.get());
             object->init_sdk();
         }
         if (out) *out = object.get();
@@ -58,7 +67,10 @@ extern "C" int lib_release_sdk(lib_dev* sdk) {
         writeLog("releaseSDK", "DEBUG", "", "");
         // Only the object this SDK handed out is destroyed: any other pointer
         // is not ours to delete.
-        if (sdk != nullptr && sdkObject().get() == sdk) sdkObject().reset();
+        if (sdk != nullptr && sdkObject().get() == sdk) {
+            releasedObjects().insert(sdk);
+            sdkObject().reset();
+        }
     } catch (...) {
     }
     return 0;
@@ -66,9 +78,8 @@ extern "C" int lib_release_sdk(lib_dev* sdk) {
 
 extern "C" int lib_call_method(lib_dev* sdk, bool flag, const char* argsJson, char* out) {
     try {
-        // Only the live object this SDK handed out is called: a pointer kept
-        // after lib_release_sdk would run a destroyed object.
-        if (sdk == nullptr || sdk != sdkObject().get()) {
+        // Any caller's object is called, but not one this SDK has destroyed.
+        if (sdk == nullptr || releasedObjects().count(sdk) != 0) {
             return result_json_code(kInvalidObject, out, "");
         }
         return sdk->call_method(argsJson, out, flag);

@@ -153,6 +153,24 @@ TEST(LibEntryTest, EntryPointsSurviveCarelessCallers) {
     EXPECT_EQ(0, get_method_list());
 }
 
+// A caller's own SDK object, answering every call with its own code.
+class OwnSdk : public lib_dev {
+  public:
+    int call_method(const char*, char* out, bool) override {
+        std::strcpy(out, "own");
+        return 42;
+    }
+};
+
+TEST(LibEntryTest, CallerOwnObjectIsCalled) {
+    OwnSdk own;
+    char out[64] = {};
+    EXPECT_EQ(42, lib_call_method(&own, false, R"({"funccode":"heart_beat"})", out));
+    EXPECT_STREQ(out, "own");
+    EXPECT_EQ(0, lib_release_sdk(&own)) << "an object the SDK did not make is not destroyed";
+    EXPECT_EQ(42, lib_call_method(&own, false, "{}", out));
+}
+
 TEST(LibEntryTest, CallsFromTwoThreads) {
     lib_dev* sdk = nullptr;
     ASSERT_EQ(0, lib_init_sdk(&sdk));
