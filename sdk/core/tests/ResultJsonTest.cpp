@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,36 @@ TEST(ResultDocumentTest, LongMessageOfDataWriterIsCutWithinItsArea) {
     EXPECT_EQ(msgOf([&](char* o) { result_json_code(0, o, ascii.c_str()); }), "成功" + ascii);
     EXPECT_EQ(msgOf([&](char* o) { result_json_code(0, o, 1, "s", Json::Value(), ascii.c_str()); }),
               "成功" + ascii);
+}
+
+// The code-and-message writer builds its text by hand; for every table code,
+// codes outside the table, and messages with quotes, controls and bytes that
+// are no UTF-8, it must write what the stream writer writes for the document.
+TEST(ResultDocumentTest, CodeWriterMatchesTheStreamWriter) {
+    const auto reference = [](const Json::Value& doc) {
+        Json::StreamWriterBuilder builder;
+        builder["emitUTF8"] = true;
+        builder["indentation"] = "";
+        std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+        std::ostringstream text;
+        writer->write(doc, &text);
+        return text.str();
+    };
+    std::vector<int> codes = {-1, 3, 65535, INT32_MIN, INT32_MAX};
+    for (const auto& entry : BaseCode()) codes.push_back(entry.first);
+    const std::string messages[] = {
+        "", "x", "成功", "\"\\/\b\f\n\r\t\x01\x1f\x7f", "\xff\xfe", "cut \xe6\x88"};
+    for (int code : codes) {
+        for (const std::string& msg : messages) {
+            Json::Value doc(Json::objectValue);
+            doc["result"] = code;
+            const auto it = BaseCode().find(code);
+            if (it != BaseCode().end()) doc["msg"] = it->second + msg;
+            std::vector<char> out(4096, 'x');
+            EXPECT_EQ(result_json_code(code, out.data(), msg.c_str()), code);
+            EXPECT_EQ(std::string(out.data()), reference(doc)) << code << " " << msg;
+        }
+    }
 }
 
 TEST(JsonTextTest, CompactAndStyled) {
