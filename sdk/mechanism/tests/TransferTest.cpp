@@ -56,6 +56,19 @@ TEST(Transfer, FailedResetLeavesTheModuleNotReady) {
     EXPECT_FALSE(rig.model.transferReady());
 }
 
+TEST(Transfer, RefusedFeedOfModel19) {
+    ModelRig<kqDev19> rig(0x19, "20180815");
+    rig.board.queue(0x400D, Answer{0, 3, {}});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(rig.model._AcceptCard(0, 5), 3);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("_FEED_CARD _send_command_wait_ack r3\n"), std::string::npos);
+    EXPECT_EQ(rig.board.commands(), (std::vector<short>{0x4003, 0x400D}));
+    // Only the pause after the 0x4003; no task is started.
+    EXPECT_EQ(rig.access.sleeps, std::vector<int>{100});
+    EXPECT_FALSE(rig.model.transferReady());
+}
+
 TEST(Transfer, ShortNameEndsTheAcceptOfModel19) {
     ModelRig<kqDev19> rig(0x19, "20180815", "K");
     EXPECT_EQ(rig.model._AcceptCard(0, 5), 2190);
@@ -81,6 +94,39 @@ TEST(Transfer, MoveThroughTheModule) {
     EXPECT_EQ(rig.access.sleeps, std::vector<int>(10, 100));
     EXPECT_EQ(rig.eventParts(), (std::vector<int>{11, 10}));
     EXPECT_EQ(rig.cardAt(), (std::vector<int>{10, 11}));
+    // The move's own reset does not mark the module ready.
+    EXPECT_FALSE(rig.model.transferReady());
+}
+
+TEST(Transfer, MoveFetchesACardNotAtTheSlotFirst) {
+    // The accept of the reader move resets the module, so the move needs no reset.
+    ModelRig<kqDev09> rig(0x09, "20180815");
+    EXPECT_EQ(rig.model._toTranfer(1), 0);
+    EXPECT_EQ(rig.board.commands(),
+              (std::vector<short>{0x1002, 0x1002, 0x4003, 0x400D, 0x400A, 0x4009, 0x4008, 0x4009}));
+    EXPECT_TRUE(rig.model.transferReady());
+    EXPECT_EQ(rig.eventParts(), (std::vector<int>{2, 11, 10}));
+}
+
+TEST(Transfer, FailedMoveRecordsNothing) {
+    struct Case {
+        short command;
+        std::vector<short> sent;
+    };
+    const Case cases[] = {
+        {0x400A, {0x1002, 0x400A}},
+        {0x4009, {0x1002, 0x400A, 0x4009}},
+        {0x4008, {0x1002, 0x400A, 0x4009, 0x4008}},
+    };
+    for (const Case& c : cases) {
+        ModelRig<kqDev19> rig(0x19, "20180815");
+        rig.board.sensors[0] = 1;
+        rig.board.queue(c.command, Answer{0, 2, {}});
+        EXPECT_EQ(rig.model._toTranfer(1), 2) << c.command;
+        EXPECT_EQ(rig.board.commands(), c.sent) << c.command;
+        EXPECT_TRUE(rig.eventParts().empty()) << c.command;
+        EXPECT_TRUE(rig.cardAt().empty()) << c.command;
+    }
 }
 
 TEST(Transfer, OcrValueToModulePosition) {

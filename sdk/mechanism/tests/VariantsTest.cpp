@@ -146,6 +146,14 @@ TEST(Variants, Model02SwapsTheInnerSensors) {
     };
     EXPECT_EQ(rig.model._AcceptCard(0, 100), 0);
     EXPECT_EQ(rig.board.count(0x1002), 2);
+
+    // A refused read still hands back its 20 bytes, all zero, and the refusal.
+    rig.board.queue(0x1002, Answer{0, 5, {}});
+    unsigned char guarded[kSensorBytes];
+    std::memset(guarded, 0x77, sizeof(guarded));
+    EXPECT_EQ(rig.model._toGetSensorsRelative(guarded), 5);
+    EXPECT_EQ(Bytes(guarded, guarded + 20), Bytes(20, 0));
+    EXPECT_EQ(guarded[20], 0x77);
 }
 
 TEST(Variants, Model88EjectRetriesABadCheckByte) {
@@ -179,6 +187,41 @@ TEST(Variants, Model88BringsAPrinterSideCardBackFirst) {
     stuck.board.sensors = {0, 1, 1};
     EXPECT_EQ(stuck.model._EjectCard(0, 100), 258);
     EXPECT_EQ(stuck.board.commands().back(), 0x4004);
+}
+
+TEST(Variants, Model88RollBackBeforeTheEject) {
+    struct Case {
+        const char* what;
+        Bytes sensors;
+        std::vector<Answer> prepare;  // answers to the first 0x4003 commands
+        int rc;
+        std::vector<short> commands;
+    };
+    const Case cases[] = {
+        {"printer side, roll back refused twice",
+         {0, 0, 1},
+         {{0, 3, {}}, {0, 4, {}}},
+         4,
+         {0x1002, 0x4003, 0x4003}},
+        {"printer side, roll back refused once",
+         {0, 0, 1},
+         {{0, 3, {}}},
+         0,
+         {0x1002, 0x4003, 0x4003, 0x4001, 0x1002, 0x4003, 0x4002, 0x1002}},
+        // No card seen at all: one roll back whose failure does not stop the eject.
+        {"nothing seen", {0, 0, 0}, {{0, 9, {}}}, 0, {0x1002, 0x4003, 0x4003, 0x4002, 0x1002}},
+    };
+    for (const Case& c : cases) {
+        ModelRig<kqDev88> rig(0x88);
+        rig.board.sensors = c.sensors;
+        for (const Answer& a : c.prepare) rig.board.queue(0x4003, a);
+        rig.board.afterCommand = [&](const Sent& s) {
+            if (s.command == 0x4001 && c.sensors[2] == 1) rig.board.sensors = {0, 1, 0};
+            if (s.command == 0x4002) rig.board.sensors = {1, 0, 0};
+        };
+        EXPECT_EQ(rig.model._EjectCard(1, 100), c.rc) << c.what;
+        EXPECT_EQ(rig.board.commands(), c.commands) << c.what;
+    }
 }
 
 TEST(Placeholders, AnswerMinusOne) {
