@@ -174,6 +174,37 @@ TEST(Exchange, FirmwareStateTextShowsTheSignExtendedByte) {
     EXPECT_NE(out.find("固件返回:65413(0xFF85)"), std::string::npos) << out;
 }
 
+// What one exchange prints on standard output, line by line: the request, the
+// skipped reply of another command, the firmware's state text and the state
+// byte as a raw character.
+TEST(Exchange, StandardOutputTranscript) {
+    FakeBoard board([](const Request& r) {
+        return std::vector<Bytes>{replyFrame(r.packageNum, 0x0105, 0x85, {0x01}),
+                                  replyFrame(r.packageNum, r.cmdCode, 0x05, {})};
+    });
+    board.mDevAddress = 0x05;
+    char data[] = {0x10, static_cast<char>(0xAA)};
+    char reply[64];
+    int replyLen = 0;
+    testing::internal::CaptureStdout();
+    const int rc =
+        send_command_wait_ack(&board, 0x11, 0x0104, 3, data, 2, nullptr, reply, &replyLen, 100);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 5);
+    EXPECT_EQ(out,
+              "WriteCommand packageNum: 1297\n"
+              "WriteCommand cmdCode:260\n"
+              "WriteCommand state:3\n"
+              "WriteCommand pdata:10 AA\n"
+              "WriteBuffer buffer:AA BB 07 00 11 05 04 01 10 AA 00 AB\n"
+              "WriteCommand:0\n"
+              "ReadCommand:0\n"
+              "命令不符:0105 FF85\n"
+              "ReadCommand:0\n"
+              "固件返回:5(0x5)\n"
+              "rstate r:\x05\n");
+}
+
 TEST(RawFunctions, NullHandlesAreRefused) {
     char buffer[16];
     int len = 0;
