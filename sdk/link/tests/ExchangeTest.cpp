@@ -166,6 +166,22 @@ TEST(Exchange, NoReplyBuffersOnTheDeviceItself) {
     EXPECT_EQ(board.requests.size(), 1u);
 }
 
+// A state byte other than 0 is no failure of the exchange: result 0, with the
+// state, the package number and the data of the reply handed back.
+TEST(Exchange, NonZeroStateIsHandedBackWithResult0) {
+    FakeBoard board(answerWith({0x0A, 0x0B}, 0x05));
+    char reply[64];
+    int replyLen = -1;
+    short replyPackage = 0;
+    signed char state = 0;
+    EXPECT_EQ(board.SendCommandAndWaitRec(0x0107, 0x0104, 0, nullptr, 0, &replyPackage, &state,
+                                          reply, &replyLen, 100),
+              0);
+    EXPECT_EQ(state, 5);
+    EXPECT_EQ(replyPackage, 0x07);
+    EXPECT_EQ(Bytes(reply, reply + replyLen), (Bytes{0x0A, 0x0B}));
+}
+
 TEST(Exchange, FirmwareStateTextShowsTheSignExtendedByte) {
     FakeBoard board(answerWith({}, 0x85));
     testing::internal::CaptureStdout();
