@@ -1,10 +1,15 @@
 // Exchanges through Device over an in-memory board: reply matching, result
 // codes and the card status word.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "FakeBoard.h"
+#include "core/DebugLog.h"
 #include "link/include/devlink.h"
 
 namespace {
@@ -263,6 +268,30 @@ TEST(RawFunctions, RawWriteAndReadPassWholeFrames) {
     int len = 0;
     EXPECT_EQ(raw_read(&board, in, &len, 50), 0);
     EXPECT_EQ(len, 11);
+}
+
+// change_device_pid notes its call in the debug log before it asks the bus,
+// so the line is there whether or not USB can start here.
+TEST(RawFunctions, ChangeDevicePidWritesItsEntryToTheDebugLog) {
+    const std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / ("kq-dll-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    kqlog::resetDebugLog();
+    kqlog::setDebugDirectory(dir.string() + "/");
+    change_device_pid(0x0483, 0x5741);
+    kqlog::resetDebugLog();
+    kqlog::setDebugDirectory("/var/log/kqrfid/");
+    change_device_pid(0x0483, 0x5750);  // the ids the other tests expect
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(text.rfind("DLL:(", 0), 0u) << text;
+    EXPECT_NE(text.find(",进入了change_device_pid 函数 vid:0x0483, pid:0x5741\r\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST(RawFunctions, SelectorsThatNameNoPortFail) {

@@ -131,8 +131,10 @@ TEST_F(TraceFile, ExchangeFailuresAndStatesTraceTheirLines) {
         {"no reply", 0x0104, nullptr, 230,
          "       [ERROR 逻辑错误，接收超时]:|数据长度  4, 00 00 00 00 "},
         {"reply of four bytes", 0x0104,
-         [](const Request&) { return std::vector<Bytes>{{0xAA, 0xBB, 0x06, 0x00}}; }, 230,
-         "       [ERROR 逻辑错误，R=0,数据包长度小于5]:|数据长度  4, AA BB 06 00 "},
+         [](const Request&) {
+             return std::vector<Bytes>{{0xAA, 0xBB, 0x06, 0x00}};
+         },
+         230, "       [ERROR 逻辑错误，R=0,数据包长度小于5]:|数据长度  4, AA BB 06 00 "},
         {"wrong check byte shows the check the host computed", 0x0104,
          [](const Request& r) {
              return std::vector<Bytes>{replyFrame(r.packageNum, r.cmdCode, 0, {0x30}, 0x01)};
@@ -153,8 +155,11 @@ TEST_F(TraceFile, ExchangeFailuresAndStatesTraceTheirLines) {
              return std::vector<Bytes>{replyFrame(r.packageNum, r.cmdCode, 0, {0x6A, 0x82})};
          },
          0, "       [R_STATE ERROR]|卡返回:27266(0x6A82), "},
-        {"write failure", 0x0104, [](const Request&) { return Response{{}, -1}; }, 232,
-         "[S ERROR_SendCommandAndWaitRec]:|数据长度  4, FF FF FF FF "},
+        {"write failure", 0x0104,
+         [](const Request&) {
+             return Response{{}, -1};
+         },
+         232, "[S ERROR_SendCommandAndWaitRec]:|数据长度  4, FF FF FF FF "},
     };
     for (const Case& c : cases) {
         fs::remove(file());
@@ -169,9 +174,8 @@ TEST_F(TraceFile, ExchangeFailuresAndStatesTraceTheirLines) {
                 << c.what;
         }
         const std::string lines = withoutStamps(content());
-        EXPECT_NE(lines.find(std::string(c.line) + "\r\n"), std::string::npos)
-            << c.what << "\n"
-            << lines;
+        EXPECT_NE(lines.find(std::string(c.line) + "\r\n"), std::string::npos) << c.what << "\n"
+                                                                               << lines;
     }
 }
 
