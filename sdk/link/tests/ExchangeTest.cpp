@@ -1,10 +1,15 @@
 // Exchanges through Device over an in-memory board: reply matching, result
 // codes and the card status word.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "FakeBoard.h"
+#include "core/DebugLog.h"
 #include "link/include/devlink.h"
 
 namespace {
@@ -166,12 +171,59 @@ TEST(Exchange, NoReplyBuffersOnTheDeviceItself) {
     EXPECT_EQ(board.requests.size(), 1u);
 }
 
+// A state byte other than 0 is no failure of the exchange: result 0, with the
+// state, the package number and the data of the reply handed back.
+TEST(Exchange, NonZeroStateIsHandedBackWithResult0) {
+    FakeBoard board(answerWith({0x0A, 0x0B}, 0x05));
+    char reply[64];
+    int replyLen = -1;
+    short replyPackage = 0;
+    signed char state = 0;
+    EXPECT_EQ(board.SendCommandAndWaitRec(0x0107, 0x0104, 0, nullptr, 0, &replyPackage, &state,
+                                          reply, &replyLen, 100),
+              0);
+    EXPECT_EQ(state, 5);
+    EXPECT_EQ(replyPackage, 0x07);
+    EXPECT_EQ(Bytes(reply, reply + replyLen), (Bytes{0x0A, 0x0B}));
+}
+
 TEST(Exchange, FirmwareStateTextShowsTheSignExtendedByte) {
     FakeBoard board(answerWith({}, 0x85));
     testing::internal::CaptureStdout();
     exchange(board, 0x0104, {});
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("固件返回:65413(0xFF85)"), std::string::npos) << out;
+}
+
+// What one exchange prints on standard output, line by line: the request, the
+// skipped reply of another command, the firmware's state text and the state
+// byte as a raw character.
+TEST(Exchange, StandardOutputTranscript) {
+    FakeBoard board([](const Request& r) {
+        return std::vector<Bytes>{replyFrame(r.packageNum, 0x0105, 0x85, {0x01}),
+                                  replyFrame(r.packageNum, r.cmdCode, 0x05, {})};
+    });
+    board.mDevAddress = 0x05;
+    char data[] = {0x10, static_cast<char>(0xAA)};
+    char reply[64];
+    int replyLen = 0;
+    testing::internal::CaptureStdout();
+    const int rc =
+        send_command_wait_ack(&board, 0x11, 0x0104, 3, data, 2, nullptr, reply, &replyLen, 100);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 5);
+    EXPECT_EQ(out,
+              "WriteCommand packageNum: 1297\n"
+              "WriteCommand cmdCode:260\n"
+              "WriteCommand state:3\n"
+              "WriteCommand pdata:10 AA\n"
+              "WriteBuffer buffer:AA BB 07 00 11 05 04 01 10 AA 00 AB\n"
+              "WriteCommand:0\n"
+              "ReadCommand:0\n"
+              "命令不符:0105 FF85\n"
+              "ReadCommand:0\n"
+              "固件返回:5(0x5)\n"
+              "rstate r:\x05\n");
 }
 
 TEST(RawFunctions, NullHandlesAreRefused) {
@@ -216,6 +268,30 @@ TEST(RawFunctions, RawWriteAndReadPassWholeFrames) {
     int len = 0;
     EXPECT_EQ(raw_read(&board, in, &len, 50), 0);
     EXPECT_EQ(len, 11);
+}
+
+// change_device_pid notes its call in the debug log before it asks the bus,
+// so the line is there whether or not USB can start here.
+TEST(RawFunctions, ChangeDevicePidWritesItsEntryToTheDebugLog) {
+    const std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / ("kq-dll-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    kqlog::resetDebugLog();
+    kqlog::setDebugDirectory(dir.string() + "/");
+    change_device_pid(0x0483, 0x5741);
+    kqlog::resetDebugLog();
+    kqlog::setDebugDirectory("/var/log/kqrfid/");
+    change_device_pid(0x0483, 0x5750);  // the ids the other tests expect
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(text.rfind("DLL:(", 0), 0u) << text;
+    EXPECT_NE(text.find(",进入了change_device_pid 函数 vid:0x0483, pid:0x5741\r\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST(RawFunctions, SelectorsThatNameNoPortFail) {
