@@ -35,10 +35,7 @@ int kqDev::analyzeFlash(void*, int) {
 int kqDev::analyzeFlash(const char*) {
     return mUnsupported;
 }
-void kqDev::toGetStateJson(Json::Value& parts) {
-    readStateJson(parts);
-}
-int kqDev::readStateJson(Json::Value&) {
+int kqDev::toGetStateJson(Json::Value&) {
     return mUnsupported;
 }
 int kqDev::send_to_parts(const char*, char*) {
@@ -121,8 +118,9 @@ int kqDev::_EncryptByHardware(unsigned char, unsigned char, unsigned char, unsig
     return mUnsupported;
 }
 
-void kqDev::toGetDevJson(Json::Value& info) {
+int kqDev::toGetDevJson(Json::Value& info) {
     info = mDevJson;
+    return 0;
 }
 
 int kqDev::get_part_list(const char*, char* out) {

@@ -1,6 +1,6 @@
 // The abstract card-transport mechanism model: one object per opened board.
 // Operations a model does not implement answer 1, or the placeholder models'
-// own answer for the device operations (analyzeFlash, readStateJson to
+// own answer for the device operations (analyzeFlash, toGetStateJson to
 // _EncryptByHardware).
 #pragma once
 
@@ -26,10 +26,9 @@ class kqDev {
     virtual int close();
     virtual int analyzeFlash(void* port, int index);
     virtual int analyzeFlash(const char* name);
-    // The dispatcher's state request: appends the parts that hold a card.
-    virtual void toGetStateJson(Json::Value& parts);
-    // The same with the sensor read's result: 0, or the failure code.
-    virtual int readStateJson(Json::Value& parts);
+    // The dispatcher's state request: appends the parts that hold a card and
+    // returns the sensor read's result, 0 or the failure code.
+    virtual int toGetStateJson(Json::Value& parts);
     virtual int get_part_list(const char* argsJson, char* out);
     virtual int send_to_parts(const char* argsJson, char* out);
     virtual int toGetDevJsonOld(Json::Value& out);
@@ -65,8 +64,8 @@ class kqDev {
                                    unsigned char* data, unsigned char len, unsigned char* out,
                                    unsigned char* outLen);
 
-    // Copies the device-information document into info.
-    virtual void toGetDevJson(Json::Value& info);
+    // Copies the device-information document into info; returns 0.
+    virtual int toGetDevJson(Json::Value& info);
 
     void addEventLister(EventListener listener) { mListener = listener; }
     void removeEventLister() { mListener = nullptr; }

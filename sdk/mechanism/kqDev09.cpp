@@ -37,7 +37,7 @@ int kqDev09::_toGetSensorsRelative(unsigned char* out) {
     return 0;
 }
 
-int kqDev09::readStateJson(Json::Value& parts) {
+int kqDev09::toGetStateJson(Json::Value& parts) {
     unsigned char s[kSensorBytes] = {};
     const int rc = _toGetSensors(s);
     if (rc != 0) return rc;

@@ -7,7 +7,7 @@ class kqDev09 : public kqDevTransfer {
   public:
     int _AcceptCard(unsigned char mode, int timeoutMs) override;
     int _toGetSensorsRelative(unsigned char* out) override;
-    int readStateJson(Json::Value& parts) override;
+    int toGetStateJson(Json::Value& parts) override;
 
     static int checkconnects(const char* argsJson, char* out);
     static std::unique_ptr<kqDevMid00> _CreateObjectByName() { return std::make_unique<kqDev09>(); }

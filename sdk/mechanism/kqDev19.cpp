@@ -69,7 +69,7 @@ int kqDev19::_toGetSensorsRelative(unsigned char* out) {
     return 0;
 }
 
-int kqDev19::readStateJson(Json::Value& parts) {
+int kqDev19::toGetStateJson(Json::Value& parts) {
     unsigned char s[kSensorBytes] = {};
     const int rc = _toGetSensors(s);
     if (rc != 0) return rc;

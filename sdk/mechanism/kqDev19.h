@@ -7,7 +7,7 @@ class kqDev19 : public kqDevTransfer {
   public:
     int _AcceptCard(unsigned char mode, int timeoutMs) override;
     int _toGetSensorsRelative(unsigned char* out) override;
-    int readStateJson(Json::Value& parts) override;
+    int toGetStateJson(Json::Value& parts) override;
 
     // Year of the board: four characters of the device name from its third.
     int buildYear() const;

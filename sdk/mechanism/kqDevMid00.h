@@ -31,7 +31,7 @@ class kqDevMid00 : public kqDev {
     int analyzeFlash(const char* name) override;
     int toGetDevJsonOld(Json::Value& out) override;
     int readConfigData(unsigned char* out, int* outLen) override;
-    int readStateJson(Json::Value& parts) override;
+    int toGetStateJson(Json::Value& parts) override;
 
     int _AcceptCard(unsigned char mode, int timeoutMs) override;
     int _EjectCard(unsigned char mode, int timeoutMs) override;

@@ -120,7 +120,7 @@ int kqDevMid00::_toSetPowerOff(int waitMs) {
     return _PowerOff(waitMs);
 }
 
-int kqDevMid00::readStateJson(Json::Value& parts) {
+int kqDevMid00::toGetStateJson(Json::Value& parts) {
     unsigned char sensors[kSensorBytes] = {};
     const int rc = _toGetSensors(sensors);
     if (rc != 0) return rc;

@@ -13,7 +13,7 @@ int kqDevMidCOM::close() {
     return kPlaceholder;
 }
 
-int kqDevMidCOM::readStateJson(Json::Value& parts) {
+int kqDevMidCOM::toGetStateJson(Json::Value& parts) {
     writeLog("kqDevMidCOM toGetStateJson");
     for (const auto& [id, held] : mCardAt) {
         if (held) appendPart(parts, id);

@@ -13,7 +13,7 @@ class kqDevMidCOM : public kqDev {
 
     int open() override;
     int close() override;
-    int readStateJson(Json::Value& parts) override;
+    int toGetStateJson(Json::Value& parts) override;
 
     static std::unique_ptr<kqDevMidCOM> _CreateObjectByName() {
         return std::make_unique<kqDevMidCOM>();

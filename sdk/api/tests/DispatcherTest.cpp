@@ -29,8 +29,14 @@ class FakeMechanism : public kqDev {
         seen.lastPowerWait = waitMs;
         return 0;
     }
-    void toGetStateJson(Json::Value& state) override { state = seen.state; }
-    void toGetDevJson(Json::Value& info) override { info = seen.state; }
+    int toGetStateJson(Json::Value& state) override {
+        state = seen.state;
+        return 0;
+    }
+    int toGetDevJson(Json::Value& info) override {
+        info = seen.state;
+        return 0;
+    }
     int get_part_list(const char*, char* out) override { return result_json_code(0, out, "parts"); }
     int send_to_parts(const char*, char* out) override { return result_json_code(22, out, ""); }
 };

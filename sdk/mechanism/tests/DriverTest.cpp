@@ -183,7 +183,7 @@ TEST(State, SensorBytesToParts) {
         Rig rig;
         rig.board.sensors = c.sensors;
         Json::Value parts;
-        ASSERT_EQ(rig.model.readStateJson(parts), 0);
+        ASSERT_EQ(rig.model.toGetStateJson(parts), 0);
         std::vector<int> ids;
         for (const Json::Value& p : parts) {
             ids.push_back(p["part_id"].asInt());
@@ -196,7 +196,7 @@ TEST(State, SensorBytesToParts) {
     Rig failing;
     failing.board.queue(0x1002, Answer{0, 3, {}});
     Json::Value parts;
-    EXPECT_EQ(failing.model.readStateJson(parts), 3);
+    EXPECT_EQ(failing.model.toGetStateJson(parts), 3);
     EXPECT_TRUE(parts.isNull());
 }
 

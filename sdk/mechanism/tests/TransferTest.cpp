@@ -200,7 +200,7 @@ TEST(Transfer, PrinterMoveTransfersFirstWhenNotAtThePrinter) {
 
 std::vector<int> stateOf(kqDevMid00& model) {
     Json::Value parts;
-    EXPECT_EQ(model.readStateJson(parts), 0);
+    EXPECT_EQ(model.toGetStateJson(parts), 0);
     std::vector<int> ids;
     for (const Json::Value& p : parts) ids.push_back(p["part_id"].asInt());
     return ids;

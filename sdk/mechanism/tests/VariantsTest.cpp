@@ -234,8 +234,8 @@ TEST(Placeholders, AnswerMinusOne) {
     EXPECT_EQ(mid02.open(), 1);
     EXPECT_EQ(mid02._PowerOff(1000), 1);
     Json::Value parts;
-    EXPECT_EQ(mid02.readStateJson(parts), -1);
-    EXPECT_EQ(serial.readStateJson(parts), -1);
+    EXPECT_EQ(mid02.toGetStateJson(parts), -1);
+    EXPECT_EQ(serial.toGetStateJson(parts), -1);
     EXPECT_TRUE(parts.isNull());
     EXPECT_EQ(serial.open(), -1);
     EXPECT_EQ(serial.close(), -1);

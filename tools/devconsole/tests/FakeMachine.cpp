@@ -58,7 +58,7 @@ class FakeModel : public kqDev {
         mDevJson["deviceType_c"] = "高速";
     }
 
-    void toGetStateJson(Json::Value& parts) override {
+    int toGetStateJson(Json::Value& parts) override {
         for (int id : scenario().occupied) {
             Json::Value part;
             part["part_id"] = id;
@@ -66,6 +66,7 @@ class FakeModel : public kqDev {
             part["part_has"] = true;
             parts.append(part);
         }
+        return 0;
     }
 
     int get_part_list(const char*, char* out) override {
