@@ -1,5 +1,5 @@
-// The raw-row helpers as a C++ program declares them, without extern "C": the library
-// answers under those names with the same functions.
+// The helpers as a C++ program declares them, without extern "C": the library answers
+// under those names with the same functions.
 #include <Magick++.h>
 #include <gtest/gtest.h>
 
@@ -8,10 +8,17 @@
 int PicToBins(Magick::Image& picture, char* out, int* outLength);
 int mat_to_binary(Magick::Image picture, int rowLength, char* out);
 int RGB2WB(Magick::Image& picture, char* out, int* outLength);
+int convert_char_code(const char* to, const char* from, void* out, int outLength, const void* in,
+                      int inLength);
+int utf8_to_utf16(const void* in, int inLength, void* out, int outLength);
+int utf16_to_utf8(const void* in, int inLength, void* out, int outLength);
+int utf8ToAscii(void* out, int outLength, const void* in, int inLength);
 
 namespace {
 
-TEST(ImageRowsCxxNames, RowsAndBytesLikeTheCNames) {
+using Bytes = std::vector<unsigned char>;
+
+TEST(CxxNames, ImageRows) {
     struct Case {
         size_t width, height;
         int length;
@@ -34,6 +41,19 @@ TEST(ImageRowsCxxNames, RowsAndBytesLikeTheCNames) {
     EXPECT_EQ(length, 2);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
     EXPECT_EQ(bytes[1], 0);
+}
+
+TEST(CxxNames, TextConversions) {
+    unsigned char out[8];
+    EXPECT_EQ(utf8_to_utf16("abc", 3, out, sizeof out), 6);
+    EXPECT_EQ(Bytes(out, out + 7), (Bytes{0x61, 0, 0x62, 0, 0x63, 0, 0}));
+    EXPECT_EQ(utf8_to_utf16("abc", 3, out, 3), -1);
+    EXPECT_EQ(Bytes(out, out + 3), (Bytes{0x61, 0, 0}));
+    const unsigned char utf16[] = {0x2D, 0x4E};
+    EXPECT_EQ(utf16_to_utf8(utf16, 2, out, sizeof out), 3);
+    EXPECT_EQ(utf8ToAscii(out, sizeof out, "\xe4\xb8\xad\xe6\x96\x87", 6), 4);
+    EXPECT_EQ(Bytes(out, out + 4), (Bytes{0xD6, 0xD0, 0xCE, 0xC4}));
+    EXPECT_EQ(convert_char_code("NO-SUCH-CODE", "UTF-8", out, sizeof out, "a", 1), -1);
 }
 
 }  // namespace
