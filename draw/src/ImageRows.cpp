@@ -70,3 +70,15 @@ int RGB2WB(Magick::Image& picture, char* out, int* outLength) {
 }
 
 }  // extern "C"
+
+// The helpers take imaging-library pictures, so C++ programs often declare them without
+// extern "C"; the same functions answer under their C++ names too.
+int picToBinsCxx(Magick::Image& picture, char* out,
+                 int* outLength) __asm__("_Z9PicToBinsRN6Magick5ImageEPcPi")
+    __attribute__((alias("PicToBins")));
+int matToBinaryCxx(Magick::Image picture, int rowLength,
+                   char* out) __asm__("_Z13mat_to_binaryN6Magick5ImageEiPc")
+    __attribute__((alias("mat_to_binary")));
+int rgb2wbCxx(Magick::Image& picture, char* out,
+              int* outLength) __asm__("_Z6RGB2WBRN6Magick5ImageEPcPi")
+    __attribute__((alias("RGB2WB")));

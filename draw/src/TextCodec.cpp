@@ -51,3 +51,17 @@ int utf8ToAscii(void* out, int outLength, const void* in, int inLength) {
 }
 
 }  // extern "C"
+
+// C++ programs that declare the conversions without extern "C" reach the same functions.
+int convertCharCodeCxx(const char* to, const char* from, void* out, int outLength, const void* in,
+                       int inLength) __asm__("_Z17convert_char_codePKcS0_PviPKvi")
+    __attribute__((alias("convert_char_code")));
+int utf8ToUtf16Cxx(const void* in, int inLength, void* out,
+                   int outLength) __asm__("_Z13utf8_to_utf16PKviPvi")
+    __attribute__((alias("utf8_to_utf16")));
+int utf16ToUtf8Cxx(const void* in, int inLength, void* out,
+                   int outLength) __asm__("_Z13utf16_to_utf8PKviPvi")
+    __attribute__((alias("utf16_to_utf8")));
+int utf8ToAsciiCxx(void* out, int outLength, const void* in,
+                   int inLength) __asm__("_Z11utf8ToAsciiPviPKvi")
+    __attribute__((alias("utf8ToAscii")));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -120,12 +121,27 @@ TEST(Commit, RectangleOutsideTheCanvasIsReported) {
     EXPECT_EQ(DrawCommitCanvas(canvas.get(), nullptr, &length), CARDPAINT_IMAGE_ERROR);
 }
 
+// The rectangle is cut first and the result turned: 100 x 50 out of a larger canvas
+// comes out 50 wide and 100 high, in memory and as a file, whatever the colour form.
 TEST(Commit, BarCodeSetterSetsTheOutputRotation) {
-    Canvas canvas(0, 1, 100, 50);
-    ASSERT_EQ(DrawSetBarCodePara(canvas.get(), 1, 2, 90), CARDPAINT_OK);
-    const std::vector<unsigned char> bmp = commit(canvas.get());
-    EXPECT_EQ(bmpWidth(bmp), 50);
-    EXPECT_EQ(bmpHeight(bmp), 100);
+    for (const int monochrome : {1, 0}) {
+        SCOPED_TRACE(monochrome);
+        Canvas canvas(0, monochrome, 200, 120);
+        ASSERT_EQ(DrawSetCommitCanvasRect(canvas.get(), 0, 0, 100, 50), CARDPAINT_OK);
+        ASSERT_EQ(DrawSetBarCodePara(canvas.get(), 1, 2, 90), CARDPAINT_OK);
+        const std::vector<unsigned char> bmp = commit(canvas.get());
+        EXPECT_EQ(bmpWidth(bmp), 50);
+        EXPECT_EQ(std::abs(bmpHeight(bmp)), 100);
+
+        ScratchDir dir;
+        std::string path = dir.file("turned.bmp");
+        std::vector<char> buffer(path.begin(), path.end());
+        buffer.push_back('\0');
+        ASSERT_EQ(DrawGetPreviewImg(canvas.get(), 0, 0, buffer.data()), CARDPAINT_OK);
+        const Magick::Image picture = decode(readFile(path));
+        EXPECT_EQ(picture.columns(), 50u);
+        EXPECT_EQ(picture.rows(), 100u);
+    }
 }
 
 TEST(Commit, GreyAndColourCanvases) {

@@ -42,7 +42,10 @@ TEST(EcpWB2Bin, PacksRowsPaddedToFourBytes) {
             const auto* r = reinterpret_cast<unsigned char*>(out.data()) + row * c.rowBytes;
             EXPECT_EQ(c.first, r[0]) << c.width;
             EXPECT_EQ(c.second, r[1]) << c.width;
-            EXPECT_EQ(0, r[c.rowBytes - 1]) << c.width;
+            // Every byte after the pixels' bytes is a zero padding byte.
+            for (int i = (c.width + 7) / 8; i < c.rowBytes; ++i) {
+                EXPECT_EQ(0, r[i]) << c.width << " byte " << i;
+            }
         }
         EXPECT_EQ(0x55, out[static_cast<size_t>(length)]) << "nothing past the rows";
     }
