@@ -52,7 +52,7 @@ foreach(library ${kq_libraries})
 endforeach()
 
 install(FILES sdk/api/include/devsdk.h sdk/link/include/devlink.h
-  printer/include/kqCR80Printer.h printer/include/kqCR80PrinterJson.h
+  printer/include/kqCR80Printer.h printer/include/kqCR80PrinterJson.h printer/src/IniFile.h
   draw/include/cardpaint.h draw/include/cardpaint_character.h draw/include/cardpaint_image.h
   DESTINATION ${kq_includedir} COMPONENT dev)
 
