@@ -508,6 +508,10 @@ TEST(SimEcptest, MenusEraseAndPrint) {
     ASSERT_TRUE(run.expect(menu)) << run.output();
     run.typeLine("5");
     ASSERT_TRUE(run.expect(menu)) << "an index outside the list shows the menu again";
+    run.typeLine("4294967296");
+    ASSERT_TRUE(run.expect(menu)) << "a number beyond int does not wrap onto printer 0";
+    run.typeLine("4294967295");
+    ASSERT_TRUE(run.expect(menu)) << "nor onto -1, which would end the program";
     run.typeLine("0");
     ASSERT_TRUE(run.expect("请选择功能：\r\n0:打印\r\n1:擦卡\r\n\n")) << run.output();
     run.typeLine("2");
