@@ -536,11 +536,15 @@ TEST(SimEcptest, MenusEraseAndPrint) {
     EXPECT_EQ(0, run.wait()) << run.output();
 }
 
-// Printer A1 without a card and without the picture file.
+// Printer A1 without a card and without the picture file (none, or a folder in
+// its place).
 TEST(SimEcptest, FailuresEndAfterAKeyPress) {
     const std::string dir = ecptestDir();
-    {
-        kqtest::PtyProgram run({ECPTEST_BIN}, {dir, true});
+    const std::string folder = scratch("ecptest-folder");
+    mkdir((folder + "/pmb_pmb.pbm").c_str(), 0755);
+    for (const std::string& where : {dir, folder}) {
+        SCOPED_TRACE(where);
+        kqtest::PtyProgram run({ECPTEST_BIN}, {where, true});
         ASSERT_TRUE(run.expect("0:A1")) << run.output();
         run.typeLine("0");
         run.typeLine("0");

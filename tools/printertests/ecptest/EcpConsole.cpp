@@ -61,10 +61,12 @@ std::vector<std::string> splitList(const char* list) {
 }
 
 // The picture's raster after its header, always a whole card image: a short file is
-// padded with blank rows instead of being read past its end.
+// padded with blank rows instead of being read past its end. Something else than a
+// file under that name (a folder, say) counts as no picture, rather than printing
+// a blank card.
 bool loadPicture(std::vector<char>* raster, int* dataLength) {
     struct stat st {};
-    if (::stat(kPictureFile, &st) != 0) return false;
+    if (::stat(kPictureFile, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::ifstream file(kPictureFile, std::ios::binary);
     if (!file) return false;
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
