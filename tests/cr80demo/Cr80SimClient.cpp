@@ -161,25 +161,30 @@ TEST(SimCr80Demo, SerialNumberTooLongIsRefused) {
 }
 
 // Numbers are read word by word: several may share a line, and a word that is no
-// number shows the menu again.
+// number, or a number beyond the range of int (2^32 + 1 and 2^32 - 1 would wrap
+// to 1 and -1), shows the menu again.
 TEST(SimCr80Demo, NumbersMayShareALine) {
     const std::string dir = demoDir("words", STUB_FULL);
     kqtest::PtyProgram run({CR80DEMO_BIN}, {dir, true});
     const std::string menu =
         "\r\n选择操作对象--\r\n-1:退出  \r\n0:打印机序列号：A1\r\n1:打印机序列号：B2\n\n";
     ASSERT_TRUE(run.expect(menu)) << run.output();
-    run.typeLine("x 1  2\tabc 2 -1");
+    run.typeLine("x 4294967297 1  2\tabc 4294967295 2 -1");
     EXPECT_EQ(0, run.wait()) << run.output();
     const std::string out = run.output();
     const std::string feeder = "CR80IsFeederNoEmpty r=0卡槽有卡\n";
     size_t at = out.find(menu);
     at = out.find(menu, at + 1);
     EXPECT_NE(std::string::npos, at) << "x shows the device menu again\n" << out;
+    at = out.find(menu, at + 1);
+    EXPECT_NE(std::string::npos, at) << "so does 2^32 + 1\n" << out;
     at = out.find(feeder, at);
     ASSERT_NE(std::string::npos, at) << out;
     at = out.find(kOperationMenu, at);
     at = out.find(kOperationMenu, at + 1);
     ASSERT_NE(std::string::npos, at) << "abc shows the operation menu again\n" << out;
+    at = out.find(kOperationMenu, at + 1);
+    ASSERT_NE(std::string::npos, at) << "so does 2^32 - 1\n" << out;
     EXPECT_NE(std::string::npos, out.find(feeder, at)) << out;
 }
 

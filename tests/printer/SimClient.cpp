@@ -508,6 +508,10 @@ TEST(SimEcptest, MenusEraseAndPrint) {
     ASSERT_TRUE(run.expect(menu)) << run.output();
     run.typeLine("5");
     ASSERT_TRUE(run.expect(menu)) << "an index outside the list shows the menu again";
+    run.typeLine("4294967296");
+    ASSERT_TRUE(run.expect(menu)) << "a number beyond int does not wrap onto printer 0";
+    run.typeLine("4294967295");
+    ASSERT_TRUE(run.expect(menu)) << "nor onto -1, which would end the program";
     run.typeLine("0");
     ASSERT_TRUE(run.expect("请选择功能：\r\n0:打印\r\n1:擦卡\r\n\n")) << run.output();
     run.typeLine("2");
@@ -532,11 +536,15 @@ TEST(SimEcptest, MenusEraseAndPrint) {
     EXPECT_EQ(0, run.wait()) << run.output();
 }
 
-// Printer A1 without a card and without the picture file.
+// Printer A1 without a card and without the picture file (none, or a folder in
+// its place).
 TEST(SimEcptest, FailuresEndAfterAKeyPress) {
     const std::string dir = ecptestDir();
-    {
-        kqtest::PtyProgram run({ECPTEST_BIN}, {dir, true});
+    const std::string folder = scratch("ecptest-folder");
+    mkdir((folder + "/pmb_pmb.pbm").c_str(), 0755);
+    for (const std::string& where : {dir, folder}) {
+        SCOPED_TRACE(where);
+        kqtest::PtyProgram run({ECPTEST_BIN}, {where, true});
         ASSERT_TRUE(run.expect("0:A1")) << run.output();
         run.typeLine("0");
         run.typeLine("0");

@@ -106,6 +106,58 @@ TEST_F(ConsoleMenus, OpeningThePrinterConnectionListsItsDevice) {
     EXPECT_FALSE(info["async"].asBool());
 }
 
+// Every opening key of the serial, USB and printer menus: the model it opens
+// with, the "device_type" the following requests carry and the name the title
+// shows. Key 1 tries every model and leaves the model unnamed.
+TEST_F(ConsoleMenus, OpeningKeysChooseTheirModel) {
+    struct Case {
+        int menu;
+        const char* key;
+        const char* opened;  // "[index] [name]" of the opening line
+        int modelIndex;
+        int deviceType;
+        const char* title;
+    };
+    const Case cases[] = {
+        {1, "1", "[ 0] [AUTO]", -1, -1, ""},
+        {1, "2", "[ 9] [批签机FF款]", 9, 255, "批签机FF款"},
+        {1, "3", "[ A] [ F001 ]", 10, 61441, " F001 "},
+        {1, "4", "[ C] [大型制证机F003]", 12, 61443, "大型制证机F003"},
+        {2, "1", "[ 0] [AUTO]", -1, -1, ""},
+        {2, "2", "[ 1] [短模块(单签机)00款]", 1, 0, "短模块(单签机)00款"},
+        {2, "3", "[ 2] [短模块(单签机)01款]", 2, 1, "短模块(单签机)01款"},
+        {2, "4", "[ 3] [长模块02款]", 3, 2, "长模块02款"},
+        {2, "5", "[ 4] [翻转模块(360)09款]", 4, 9, "翻转模块(360)09款"},
+        {2, "6", "[ 5] [翻转模块(固定翻转) 19款 ]", 5, 25, "翻转模块(固定翻转) 19款 "},
+        {2, "7", "[ 6] [直角翻转模块70款]", 6, 112, "直角翻转模块70款"},
+        {2, "8", "[ 7] [高速制证机80款]", 7, 128, "高速制证机80款"},
+        {2, "9", "[ 8] [长模块88款]", 8, 136, "长模块88款"},
+        {3, "1", "[ B] [ DS打印机款F002 ]", 11, 61442, " DS打印机款F002 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.menu) + " " + c.key);
+        scenario().requests.clear();
+        EXPECT_EQ(run(c.key, at(c.menu, -1)), 0);
+        const std::string text = out.str();
+        const std::string opened =
+            std::string("open DSPrinterAsDevice ") + c.opened + " Return:0\n";
+        const size_t at = text.find(opened);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("*            机构 Demo(DSPrinterAsDevice") + c.title +
+                                " )                                *\n",
+                            at),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(state.modelIndex, c.modelIndex);
+        EXPECT_EQ(state.menu, 4);
+        // The device list asks with the model now chosen.
+        ASSERT_FALSE(scenario().requests.empty());
+        const Json::Value& info = scenario().requests.back();
+        EXPECT_EQ(info["funccode"].asString(), "get_dev_info");
+        EXPECT_EQ(info["device_type"], c.deviceType);
+    }
+}
+
 TEST_F(ConsoleMenus, AllDevicesSelectionReachesTheDevice) {
     // "1" selects all devices: an empty "DevID", which selects by model.
     scenario().occupied = {2};

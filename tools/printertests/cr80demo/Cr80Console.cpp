@@ -1,7 +1,10 @@
 #include "Cr80Console.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,8 +43,14 @@ int readNumber(int invalid) {
     for (; c != EOF && !std::isspace(c); c = std::getchar()) {
         if (word.size() < 64) word += static_cast<char>(c);
     }
-    int value = 0;
-    return std::sscanf(word.c_str(), "%d", &value) == 1 ? value : invalid;
+    // A number beyond the range of int is no choice either, rather than one
+    // wrapped onto a menu item.
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(word.c_str(), &end, 10);
+    if (end == word.c_str() || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return invalid;
+    return static_cast<int>(value);
 }
 
 void waitForNumber() {

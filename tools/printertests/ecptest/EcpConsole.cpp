@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -18,13 +20,17 @@ constexpr std::size_t kPbmHeader = 11;
 
 enum class Read { Number, NotNumber, End };
 
-// One answer line; a line that is not a number counts as no choice.
+// One answer line; a line that is not a number of the range of int counts as
+// no choice.
 Read readInt(std::FILE* in, int* value) {
     char line[128];
     if (!std::fgets(line, sizeof line, in)) return Read::End;
     char* end = nullptr;
+    errno = 0;
     const long v = std::strtol(line, &end, 10);
-    if (end == line) return Read::NotNumber;
+    // A number beyond the range of int is no choice, rather than one wrapped
+    // onto a listed printer or function.
+    if (end == line || errno == ERANGE || v < INT_MIN || v > INT_MAX) return Read::NotNumber;
     *value = static_cast<int>(v);
     return Read::Number;
 }
@@ -55,10 +61,12 @@ std::vector<std::string> splitList(const char* list) {
 }
 
 // The picture's raster after its header, always a whole card image: a short file is
-// padded with blank rows instead of being read past its end.
+// padded with blank rows instead of being read past its end. Something else than a
+// file under that name (a folder, say) counts as no picture, rather than printing
+// a blank card.
 bool loadPicture(std::vector<char>* raster, int* dataLength) {
     struct stat st {};
-    if (::stat(kPictureFile, &st) != 0) return false;
+    if (::stat(kPictureFile, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::ifstream file(kPictureFile, std::ios::binary);
     if (!file) return false;
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
