@@ -324,13 +324,13 @@ void HttpSession::Dispatch() {
 void HttpSession::ServeFile(const RequestTarget& target, bool headOnly) {
     const auto method = mParser->get().method();
     mCloseAfter = !mRequestKeepsAlive;
-    if (method != http::verb::get && method != http::verb::head) {
-        Count(RequestMetrics::kFiles, 405);
-        Write(ErrorReply(405, "", mCloseAfter));
-        Finish();
-        return;
+    int status = mFile.Open(mEngine.Config().documentRoot, target.path);
+    // Files are only read: a file that is there refuses other methods, while
+    // a missing one is not found, whatever the method (an unknown route too).
+    if (status == 200 && method != http::verb::get && method != http::verb::head) {
+        mFile.Close();
+        status = 405;
     }
-    const int status = mFile.Open(mEngine.Config().documentRoot, target.path);
     Count(RequestMetrics::kFiles, status);
     if (status != 200) {
         Write(ErrorReply(status, "", mCloseAfter));
