@@ -76,10 +76,5 @@ void XObjectConfigurationRequestHandler::HandleHttpRequest(IWebRequest& request,
             "text/plain\r\nConnection: close\r\n\r\nMethod Not Allowed");
         return;
     }
-    const std::string document = Configure(request.Body());
-    response.Printf(
-        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-        "%d\r\nCache-Control: no-store, must-revalidate\r\nPragma: no-cache\r\nExpires: "
-        "0\r\n\r\n%s",
-        static_cast<int>(document.size()), document.c_str());
+    XObjectInformationRequestHandler::SendDocument(response, Configure(request.Body()));
 }

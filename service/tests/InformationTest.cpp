@@ -231,6 +231,11 @@ TEST_F(ConfigurationHandler, GetAnswersThePropertiesAndOtherMethodsAreRefused) {
     EXPECT_EQ(Call("GET", ""),
               Reply("{\"status\":\"OK\",\"config\":{\"name\":\"cam\",\"serial\":\"S1\",\"size\":"
                     "\"10\"}}"));
+    // A value holding a NUL reaches the client whole, as long as announced.
+    using namespace std::string_literals;
+    ASSERT_EQ(Call("POST", "{\"name\":\"a\0b\"}"s), Reply("{\"status\":\"OK\"}"));
+    EXPECT_EQ(Call("GET", ""), Reply("{\"status\":\"OK\",\"config\":{\"name\":\"a\0b\",\"serial\":"
+                                     "\"S1\",\"size\":\"10\"}}"s));
     for (const char* method : {"PUT", "DELETE", "OPTIONS"}) {
         EXPECT_EQ(Call(method, "{}"),
                   "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, POST\r\nContent-Type: "
