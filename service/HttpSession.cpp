@@ -288,6 +288,7 @@ void HttpSession::Dispatch() {
     mDeadline.Clear();
     auto& request = mParser->get();
     mRequestKeepsAlive = request.keep_alive();
+    mHeadOnly = request.method() == http::verb::head;
     RequestTarget target;
     if (!ParseRequestTarget(std::string_view(request.target().data(), request.target().size()),
                             target)) {
@@ -324,13 +325,13 @@ void HttpSession::Dispatch() {
 void HttpSession::ServeFile(const RequestTarget& target, bool headOnly) {
     const auto method = mParser->get().method();
     mCloseAfter = !mRequestKeepsAlive;
-    if (method != http::verb::get && method != http::verb::head) {
-        Count(RequestMetrics::kFiles, 405);
-        Write(ErrorReply(405, "", mCloseAfter));
-        Finish();
-        return;
+    int status = mFile.Open(mEngine.Config().documentRoot, target.path);
+    // Files are only read: a file that is there refuses other methods, while
+    // a missing one is not found, whatever the method (an unknown route too).
+    if (status == 200 && method != http::verb::get && method != http::verb::head) {
+        mFile.Close();
+        status = 405;
     }
-    const int status = mFile.Open(mEngine.Config().documentRoot, target.path);
     Count(RequestMetrics::kFiles, status);
     if (status != 200) {
         Write(ErrorReply(status, "", mCloseAfter));
@@ -391,7 +392,9 @@ void HttpSession::Deliver(HttpResponseAdapter& response) {
     }
     if (!out.empty()) Write(std::move(out));
     if (mClosed) return;
-    if (!response.CloseRequested() && response.TimerArmed()) {
+    // Once a HEAD request has its head, nothing a stream adds would be sent.
+    const bool headDone = mHeadOnly && mHeadWritten;
+    if (!response.CloseRequested() && response.TimerArmed() && !headDone) {
         mStreaming = true;
         mTimer.expires_after(std::chrono::milliseconds(response.TimerMsec()));
         mTimer.async_wait([self = Self()](error_code ec) {
@@ -436,8 +439,28 @@ void HttpSession::Refuse(int status) {
     Finish();
 }
 
+bool HttpSession::KeepHeadOnly(std::string& bytes) {
+    if (mHeadWritten) return false;
+    static const char kBlankLine[] = "\r\n\r\n";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == kBlankLine[mBlankLineMatched]) {
+            ++mBlankLineMatched;
+        } else {
+            mBlankLineMatched = bytes[i] == '\r' ? 1 : 0;
+        }
+        if (mBlankLineMatched == 4) {
+            mHeadWritten = true;
+            bytes.resize(i + 1);
+            break;
+        }
+    }
+    return true;
+}
+
 void HttpSession::Write(std::string bytes) {
     if (bytes.empty() || mClosed) return;
+    // A reply to HEAD carries no body: a client would read it as the next reply.
+    if (mHeadOnly && !KeepHeadOnly(bytes)) return;
     if (!mWriting) {
         // Most replies fit the socket's buffer and are written right here.
         error_code ec;
@@ -512,6 +535,9 @@ void HttpSession::EndRequest() {
     mReplyDone = false;
     mCloseAfter = false;
     mStreaming = false;
+    mHeadOnly = false;
+    mHeadWritten = false;
+    mBlankLineMatched = 0;
     WaitForRequest();
 }
 

@@ -65,6 +65,9 @@ class HttpSession : public Session {
     // A reply of the server's own, after which the connection closes.
     void Refuse(int status);
     void Write(std::string bytes);
+    // For a HEAD request: cuts bytes to what is left of the reply's head;
+    // false when nothing is.
+    bool KeepHeadOnly(std::string& bytes);
     void WriteNext();
     // Every queued byte is written: next file chunk, next request, or close.
     void Drained();
@@ -96,6 +99,9 @@ class HttpSession : public Session {
     bool mCloseAfter = false;       // close once the reply is written
     bool mHeadSeen = false;         // the reply's head has been inspected
     bool mReplyKeepsAlive = false;  // what the head says about keep-alive
+    bool mHeadOnly = false;         // a HEAD request: the reply goes without its body
+    bool mHeadWritten = false;      // for HEAD: the head's blank line has been written
+    size_t mBlankLineMatched = 0;   // for HEAD: bytes of "\r\n\r\n" written last
     size_t mLingered = 0;
     StaticFile mFile;
     bool mFileActive = false;

@@ -18,6 +18,8 @@ class XObjectInformationRequestHandler : public IWebRequestHandler {
     // The value as it appears in a document: objects as they are, anything
     // else as a string with its quotation marks escaped.
     static std::string JsonValue(const std::string& value);
+    // The 200 reply carrying a JSON document, every byte of it.
+    static void SendDocument(IWebResponse& response, const std::string& body);
 
   private:
     std::shared_ptr<IObjectInformation> mInformation;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "FakeWeb.h"
 #include "StringReplace.h"
 #include "XError.h"
+#include "XObjectConfigurationRequestHandler.h"
 #include "XObjectInformationMap.h"
 #include "XObjectInformationRequestHandler.h"
 #include "XSimpleJsonParser.h"
@@ -141,6 +143,104 @@ TEST_F(InformationHandler, OtherMethodsAreRefused) {
         EXPECT_EQ(Get("", method),
                   "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET\r\nContent-Type: "
                   "text/plain\r\nConnection: close\r\n\r\nMethod Not Allowed");
+    }
+}
+
+TEST(XObjectInformationMap, KnownAndUnknownProperties) {
+    XObjectInformationMap properties(PropertyMap{{"product", "lumorax"}});
+    std::string value = "unchanged";
+    EXPECT_EQ(properties.GetProperty("product", value), XError::Success);
+    EXPECT_EQ(value, "lumorax");
+    value = "unchanged";
+    EXPECT_EQ(properties.GetProperty("Product", value), XError::UnknownProperty);
+    EXPECT_EQ(value, "unchanged");
+}
+
+// Properties a test can change: "size" takes digits only, "serial" is read only.
+class Settable : public IObjectConfigurator {
+  public:
+    XError GetProperty(const std::string& name, std::string& value) const override {
+        auto it = values.find(name);
+        if (it == values.end()) return XError::UnknownProperty;
+        value = it->second;
+        return XError::Success;
+    }
+    PropertyMap GetAllProperties() const override { return values; }
+    XError SetProperty(const std::string& name, const std::string& value) override {
+        if (values.count(name) == 0) return XError::UnknownProperty;
+        if (name == "serial") return XError::ReadOnlyProperty;
+        if (name == "size" &&
+            (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)) {
+            return XError::InvalidPropertyValue;
+        }
+        values[name] = value;
+        setOrder.push_back(name);
+        return XError::Success;
+    }
+
+    PropertyMap values{{"name", "cam"}, {"size", "10"}, {"serial", "S1"}};
+    std::vector<std::string> setOrder;
+};
+
+class ConfigurationHandler : public ::testing::Test {
+  protected:
+    std::string Call(const std::string& method, const std::string& body) {
+        FakeRequest request;
+        request.method = method;
+        request.body = body;
+        FakeResponse response;
+        handler.HandleHttpRequest(request, response);
+        return response.sent;
+    }
+
+    static std::string Reply(const std::string& document) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+               std::to_string(document.size()) +
+               "\r\nCache-Control: no-store, must-revalidate\r\nPragma: no-cache\r\nExpires: "
+               "0\r\n\r\n" +
+               document;
+    }
+
+    std::shared_ptr<Settable> settable = std::make_shared<Settable>();
+    XObjectConfigurationRequestHandler handler{"/config", settable};
+};
+
+TEST_F(ConfigurationHandler, PostSetsPropertiesAndNamesTheLastFailure) {
+    struct Case {
+        std::string body, document;
+    } cases[] = {
+        {"{\"size\":\"12\",\"name\":\"front\"}", "{\"status\":\"OK\"}"},
+        {"{}", "{\"status\":\"OK\"}"},
+        {"{\"size\":\"x\"}", "{\"status\":\"Invalid property value\",\"property\":\"size\"}"},
+        {"{\"zoom\":1}", "{\"status\":\"Unknown property\",\"property\":\"zoom\"}"},
+        {"{\"serial\":\"S2\"}", "{\"status\":\"Failed setting property\",\"property\":\"serial\"}"},
+        // Name order: "zoom" fails after "size".
+        {"{\"zoom\":1,\"size\":\"x\"}", "{\"status\":\"Unknown property\",\"property\":\"zoom\"}"},
+        {"{\"a\\\"b\":1}", "{\"status\":\"Unknown property\",\"property\":\"a\\\"b\"}"},
+        {"not json", "{\"status\":\"Invalid JSON object\"}"},
+        {"", "{\"status\":\"Invalid JSON object\"}"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Call("POST", c.body), Reply(c.document)) << c.body;
+    EXPECT_EQ(settable->values["size"], "12");
+    EXPECT_EQ(settable->values["name"], "front");
+    EXPECT_EQ(settable->values["serial"], "S1");
+    EXPECT_EQ(settable->setOrder, (std::vector<std::string>{"name", "size"}));
+}
+
+TEST_F(ConfigurationHandler, GetAnswersThePropertiesAndOtherMethodsAreRefused) {
+    EXPECT_EQ(Call("GET", ""),
+              Reply("{\"status\":\"OK\",\"config\":{\"name\":\"cam\",\"serial\":\"S1\",\"size\":"
+                    "\"10\"}}"));
+    // A value holding a NUL reaches the client whole, as long as announced.
+    using namespace std::string_literals;
+    ASSERT_EQ(Call("POST", "{\"name\":\"a\0b\"}"s), Reply("{\"status\":\"OK\"}"));
+    EXPECT_EQ(Call("GET", ""), Reply("{\"status\":\"OK\",\"config\":{\"name\":\"a\0b\",\"serial\":"
+                                     "\"S1\",\"size\":\"10\"}}"s));
+    for (const char* method : {"PUT", "DELETE", "OPTIONS"}) {
+        EXPECT_EQ(Call(method, "{}"),
+                  "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, POST\r\nContent-Type: "
+                  "text/plain\r\nConnection: close\r\n\r\nMethod Not Allowed")
+            << method;
     }
 }
 

@@ -127,4 +127,49 @@ TEST_F(ResponseWire, HeadersFirstFortyFirstValueWins) {
     EXPECT_EQ(reply.body, expected);
 }
 
+// A reply to HEAD is its head alone, whatever the handler or the server
+// adds after it, so the next reply on the connection is read as what it is.
+TEST_F(ResponseWire, HeadRequestsGetTheHeadWithoutTheBody) {
+    int ticks = 0;
+    server.AddHandler(std::make_shared<NamedHandler>("/named", "named"));
+    server.AddHandler(std::make_shared<ScriptedHandler>(
+        "/stream",
+        [](IWebResponse& r) {
+            r.Printf("%s", kChunkedHead);
+            r.PrintfChunk("first");
+            r.SetTimer(10);
+        },
+        [&ticks](IWebResponse& r) {
+            ++ticks;
+            r.SendChunk(nullptr, 0);
+        }));
+    server.AddHandler(std::make_shared<ScriptedHandler>(
+        "/error", [](IWebResponse& r) { r.SendError(500, "x"); }));
+    Start();
+    const std::string last = "GET /named HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n";
+    const std::string named = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nnamed";
+    struct Case {
+        const char* uri;
+        const char* statusLine;
+        bool closes;  // the reply ends the connection, so the GET goes unanswered
+    } cases[] = {
+        {"/named", "HTTP/1.1 200 OK\r\n", false},
+        {"/stream", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", false},
+        {"/nothing", "HTTP/1.1 404 Not Found\r\n", false},
+        {"/error", "HTTP/1.1 500 Internal Server Error\r\n", true},
+    };
+    for (const Case& c : cases) {
+        TestConnection connection(port);
+        ASSERT_TRUE(
+            connection.Send("HEAD " + std::string(c.uri) + " HTTP/1.1\r\nHost: h\r\n\r\n" + last));
+        std::string data;
+        ASSERT_TRUE(connection.ReadUntilClose(data)) << c.uri;
+        EXPECT_EQ(data.rfind(c.statusLine, 0), 0u) << c.uri << "\n" << data;
+        const size_t headEnd = data.find("\r\n\r\n");
+        ASSERT_NE(headEnd, std::string::npos) << c.uri;
+        EXPECT_EQ(data.substr(headEnd + 4), c.closes ? "" : named) << c.uri;
+    }
+    EXPECT_EQ(ticks, 0);
+}
+
 }  // namespace

@@ -85,4 +85,27 @@ TEST_F(Authenticated, Credentials) {
     }
 }
 
+// Accounts are looked up at each request: changes count at once, without a restart.
+TEST_F(Authenticated, AccountChangesCountWhileRunning) {
+    Start();
+    const auto basic = [this](const std::string& uri, const std::string& credentials) {
+        return Curl(uri, {"--basic", "-u", credentials});
+    };
+    ASSERT_EQ(basic("/admin", "dave:pw"), 401);
+    server.AddUser("dave", XWebServer::CalculateDigestAuthHa1("dave", kRealm, "pw"),
+                   UserGroup::Admin);
+    EXPECT_EQ(basic("/admin", "dave:pw"), 200);
+    ASSERT_EQ(basic("/admin", "alice:secret"), 401);
+    server.AddUser("alice", XWebServer::CalculateDigestAuthHa1("alice", kRealm, "secret"),
+                   UserGroup::Admin);
+    EXPECT_EQ(basic("/admin", "alice:secret"), 200);
+    server.RemoveUser("alice");
+    EXPECT_EQ(basic("/private", "alice:secret"), 401);
+    EXPECT_EQ(basic("/admin", "admin:root"), 200);
+    server.ClearUsers();
+    EXPECT_EQ(basic("/admin", "admin:root"), 401);
+    EXPECT_EQ(basic("/admin", "dave:pw"), 401);
+    EXPECT_EQ(basic("/public", "dave:pw"), 200);
+}
+
 }  // namespace

@@ -27,6 +27,28 @@ TEST_F(Files, ServesFilesBesideHandlers) {
     EXPECT_EQ(Exchange(port, Get("/missing.txt")).status, 404);
 }
 
+// A path that is neither a handler's nor a file is not found, whatever the
+// method; files themselves are only read.
+TEST_F(Files, OtherMethodsFindNothingAndChangeNothing) {
+    struct Case {
+        std::string request;
+        int status;
+    } cases[] = {
+        {Post("/missing.txt", "x"), 404},
+        {Post("/api/other", "{}"), 404},
+        {"DELETE /missing.txt HTTP/1.1\r\nHost: localhost\r\n\r\n", 404},
+        {Post("/sub/page.txt", "x"), 405},
+        {"PUT /sub/page.txt HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1\r\n\r\nx", 405},
+        {Post("/../secret.txt", "x"), 404},
+    };
+    for (const Case& c : cases) {
+        const HttpReply reply = Exchange(port, c.request);
+        EXPECT_EQ(reply.status, c.status) << c.request;
+        EXPECT_EQ(reply.raw.find("do not serve"), std::string::npos) << c.request;
+    }
+    EXPECT_EQ(Exchange(port, Get("/sub/page.txt")).body, "page");
+}
+
 TEST_F(Files, NoListingAndNoWayOut) {
     const char* uris[] = {
         "/sub/",

@@ -70,6 +70,14 @@ TEST_F(InformationRoutes, OtherUrisComeFromTheDocumentRoot) {
     EXPECT_EQ(reply.body, "hello from the document root");
     EXPECT_EQ(Get("/missing.txt").status, 404);
     EXPECT_NE(Get("/").status, 200);
+    // A method name the SDK does not have is no route, and no file either.
+    const std::string body = "{\"funccode\":\"heart_beat\"}";
+    EXPECT_EQ(Exchange(service.port(),
+                       "POST /api/call_method/no_such_method HTTP/1.1\r\nHost: "
+                       "127.0.0.1\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body)
+                  .status,
+              404);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(Startup, APortInUseEndsItWithStatusOneAndAMessage) {
 // Under the sanitizers a shutdown that freed something twice or touched a
 // released SDK object would also end with a report and a non-zero status.
 TEST(Startup, TerminationSignalsReleaseTheSdkAndExitZero) {
-    for (int signal : {SIGTERM, SIGINT, SIGQUIT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGQUIT, SIGABRT}) {
         kqtest::Devhttpd service;
         ASSERT_TRUE(service.start());
         ASSERT_TRUE(HeartBeats(service.port()));
