@@ -71,6 +71,38 @@ TEST_F(NamedLogTest, InitializationActsOncePerFinalization) {
     EXPECT_EQ(std::string(_FileName), exe.filename().string()) << "runs again after finalization";
 }
 
+size_t countOf(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+// The service log: its path is announced on standard output, every record is
+// written at DEBUG whatever level the caller names, and initialization writes
+// its two records once per finalization.
+TEST_F(NamedLogTest, ServiceLogRecordsAtDebugAndStartRecordsOncePerFinalization) {
+    fs::create_directories(base_ / "svc");
+    const std::string dir = (base_ / "svc").string() + "/";
+    testing::internal::CaptureStdout();
+    initLogs("svctest", dir.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), dir + "svctest.log\n");
+
+    writeLog("an error record", "ERROR", "", "");
+    initialization();  // already ran: writes nothing
+    finalization();
+    initialization();
+    initialization();
+
+    const std::string content = readAll(base_ / "svc" / "svctest.log");
+    EXPECT_EQ(countOf(content, ": DEBUG RollingFile : an error record\n"), 1u) << content;
+    EXPECT_EQ(countOf(content, ": DEBUG RollingFile : initialization\n"), 1u) << content;
+    const std::string where = fs::read_symlink("/proc/self/exe").parent_path().string();
+    const std::string report = "\r\n DLL:" + where + "\r\n EXE:" + where + "\r\n ExeDic:" + where +
+                               "\r\n DllDic:" + where + "\n";
+    EXPECT_EQ(countOf(content, ": DEBUG RollingFile : " + report), 1u) << content;
+    EXPECT_LT(content.find("initialization\n"), content.find(report)) << content;
+}
+
 TEST_F(NamedLogTest, ServiceRecordWithoutAnyFileIsHarmless) {
     writeLog("to nowhere", "ERROR", "", "");
     SUCCEED();

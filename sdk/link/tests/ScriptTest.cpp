@@ -245,10 +245,21 @@ TEST(Script, TestResultComparesTheSignedStateByte) {
 }
 
 TEST(Script, DelaySleepsInStepsOf50Ms) {
-    FakeBoard board;
-    const long pausedBefore = gPausedMs;
-    EXPECT_EQ(runOn(board, "=DELAY(120)\n").result, 0);
-    EXPECT_EQ(gPausedMs - pausedBefore, 150);
+    const struct {
+        const char* statement;
+        long pausedMs;
+    } cases[] = {
+        {"=DELAY(120)", 150},
+        {"=DELAY(0)", 0},
+        {"=DELAY(50)", 50},
+        {"=DELAY(51)", 100},
+    };
+    for (const auto& c : cases) {
+        FakeBoard board;
+        const long pausedBefore = gPausedMs;
+        EXPECT_EQ(runOn(board, std::string(c.statement) + "\n").result, 0) << c.statement;
+        EXPECT_EQ(gPausedMs - pausedBefore, c.pausedMs) << c.statement;
+    }
 }
 
 TEST(Script, TranscriptIsCutToTheBufferAndTheRunGoesOn) {
