@@ -55,6 +55,27 @@ TEST_F(NamedLogTest, MissingDefaultDirectoryIsNotRetried) {
     fs::remove_all(fs::path(_DllDir) / "kqlogs");
 }
 
+// Without the default folder, an entry of the working folder named with the
+// backslashed folder text is the prefix: the file is that text + name + ".log".
+TEST_F(NamedLogTest, WorkingFolderEntryStandsInForTheDefaultFolder) {
+    ASSERT_FALSE(fs::exists(fs::path(_DllDir) / "kqlogs" / "kq_server_logs"));
+    const std::string entry = "\\home\\kqlogs\\kq_server_logs\\";
+    fs::create_directories(base_ / entry);
+    const fs::path previous = fs::current_path();
+    fs::current_path(base_);
+    // A name is opened once per process: each run of the test takes a new one.
+    static int round = 0;
+    const std::string name = "wdtest" + std::to_string(round++);
+    testing::internal::CaptureStdout();
+    writeLog("in the working folder", "DEBUG", name, "");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    fs::current_path(previous);
+    EXPECT_EQ(printed, entry + name + ".log\n");
+    const std::string content = readAll(base_ / (entry + name + ".log"));
+    EXPECT_NE(content.find("DEBUG " + name + " : in the working folder"), std::string::npos)
+        << content;
+}
+
 // initialization learns where the program lives once; finalization re-arms it.
 TEST_F(NamedLogTest, InitializationActsOncePerFinalization) {
     const fs::path exe = fs::read_symlink("/proc/self/exe");

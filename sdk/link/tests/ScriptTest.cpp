@@ -296,6 +296,22 @@ TEST_F(ScriptFiles, IncludeRunsTheFileAndKeepsItsTranscript) {
                                 inner + ")\n>>OUTPUT(ABCD)\n");
 }
 
+// A script folder is taken only with a drive colon. INCLUDE checks the folder
+// text + name, and loads folder text + "\" + name.
+TEST_F(ScriptFiles, ScriptPathPrefixesTheCheckedAndTheLoadedFile) {
+    write("C:\\s\\in.txt", "=OUTPUT(checked)\n");
+    write("C:\\s\\\\in.txt", "=OUTPUT(loaded)\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(mDir);
+    FakeBoard board;
+    const ScriptResult withoutColon = runOn(board, "=SCRIPTPATH(/s/)\n=INCLUDE(in.txt)\n");
+    const ScriptResult withColon = runOn(board, "=SCRIPTPATH(C:\\s\\)\n=INCLUDE(in.txt)\n");
+    fs::current_path(previous);
+    EXPECT_EQ(withoutColon.result, 974850);
+    EXPECT_EQ(withColon.result, 0);
+    EXPECT_EQ(withColon.transcript, ">>SCRIPTPATH(C:\\s\\)\n>>OUTPUT(loaded)\n>>INCLUDE(in.txt)\n");
+}
+
 TEST_F(ScriptFiles, FailingOrSelfIncludingFilesEndTheRun) {
     const std::string failing = write("failing.txt", "=EXIST(3)\n");
     const std::string self = mDir.string() + "/self.txt";
