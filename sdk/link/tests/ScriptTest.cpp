@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "FakeBoard.h"
 #include "link/ScriptPause.h"
+#include "link/ScriptText.h"
 #include "link/include/devlink.h"
 #include "link/tests/PtyPair.h"
 
@@ -62,6 +64,41 @@ const std::map<uint16_t, Answer> kBoard = {
     {0x0104, {0, {0xAB, 0xCD}}},
     {0x0302, {0, {}}},
 };
+
+TEST(ScriptText, ReadLineMovesPastTheLineFeed) {
+    const struct {
+        const char* text;
+        int pos;
+        const char* line;
+        int next;
+    } cases[] = {
+        {"ab\ncd\n", 0, "ab", 3}, {"ab\ncd\n", 3, "cd", 6}, {"\n", 0, "", 1},
+        {"ab\ncd", 3, "", 0},     {"", 0, "", 0},           {"ab\n", 3, "", 0},
+    };
+    for (const auto& c : cases) {
+        int pos = c.pos;
+        EXPECT_EQ(ReadLine(c.text, &pos), c.line) << c.text << " at " << c.pos;
+        EXPECT_EQ(pos, c.next) << c.text << " at " << c.pos;
+    }
+}
+
+TEST(ScriptText, OutputKeepsRoomForTheNul) {
+    char buffer[8];
+    std::memset(buffer, 'z', sizeof(buffer));
+    char* out = buffer;
+    int room = 6;
+    output_script_log("abc", out, room);
+    EXPECT_EQ(out - buffer, 3);
+    EXPECT_EQ(room, 3);
+    output_script_log("defg", out, room);
+    EXPECT_EQ(out - buffer, 5);
+    EXPECT_EQ(room, 1);
+    EXPECT_STREQ(buffer, "abcde");
+    output_script_log("h", out, room);
+    EXPECT_EQ(room, 1);
+    EXPECT_STREQ(buffer, "abcde");
+    EXPECT_EQ(buffer[6], 'z');
+}
 
 TEST(Script, SendStoresTheReplyAndWritesTheTranscript) {
     FakeBoard board(table(kBoard));
