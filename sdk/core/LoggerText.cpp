@@ -39,7 +39,9 @@ void convert_bytes_2_hexstr(const char* data, int count, char* out, int outChars
 }
 
 int convert_hexstr_bytes(std::string hex, char* out, int outBytes) {
-    return hexToBytes(hex.data(), hex.size(), out, outBytes);
+    // A lone last digit is no byte of this form: only the complete pairs are
+    // converted, and the count tells the caller where the text stopped.
+    return hexToBytes(hex.data(), hex.size() - hex.size() % 2, out, outBytes);
 }
 
 int convert_hexstr_bytes(const char* hex, char* out, int outBytes) {

@@ -20,6 +20,8 @@ struct Observed {
     Json::Value state = Json::Value(Json::objectValue);
     std::vector<std::string> asked;
     EventListener listenerAtOpen = nullptr;
+    EventListener connectionListener = nullptr;  // when the connection was last asked for models
+    EventListener mechanismListener = nullptr;   // when the mechanism last gave its state
 };
 Observed seen;
 
@@ -30,6 +32,7 @@ class FakeMechanism : public kqDev {
         return 0;
     }
     int toGetStateJson(Json::Value& state) override {
+        seen.mechanismListener = mListener;
         state = seen.state;
         return 0;
     }
@@ -49,6 +52,7 @@ class FakeConnection : public BaseDevice {
         ++seen.opens;
         seen.listenerAtOpen = mListener;
         if (seen.failOpen) return result_json_code(1167, out, "");
+        mechanism_.addEventLister(mListener);  // as a connection does for each model it creates
         return result_json_code(0, out, "");
     }
     int close_dev(const char*, char* out) override {
@@ -56,6 +60,7 @@ class FakeConnection : public BaseDevice {
     }
     int findObject(const char*, std::vector<kqDev*>& found) override {
         seen.asked.push_back(Name);
+        seen.connectionListener = mListener;
         found.push_back(&mechanism_);
         return 0;
     }
@@ -86,6 +91,10 @@ ClassRegistration<BaseDevice, NoCheckConn> registerNoCheck(kNoCheck);
 
 int someListener(char*) {
     return 0;
+}
+
+int otherListener(char*) {
+    return 1;
 }
 
 class DispatcherTest : public ::testing::Test {
@@ -308,6 +317,27 @@ TEST_F(DispatcherTest, ListenerReachesConnections) {
     device_._add_event_listener(someListener);
     call(R"({"funccode":"open_dev","object_name":"TestConn"})");
     EXPECT_EQ(seen.listenerAtOpen, &someListener);
+}
+
+// Setting or clearing the listener acts on the dispatcher and the open
+// connections; a mechanism keeps the listener it was created with.
+TEST_F(DispatcherTest, ListenerChangesReachOpenConnectionsNotTheirMechanisms) {
+    const std::string state = R"({"funccode":"get_dev_state","object_name":"TestConn"})";
+    device_._add_event_listener(someListener);
+    call(R"({"funccode":"open_dev","object_name":"TestConn"})");
+    call(state);
+    EXPECT_EQ(seen.connectionListener, &someListener);
+    EXPECT_EQ(seen.mechanismListener, &someListener);
+
+    EXPECT_EQ(device_._add_event_listener(otherListener), 0);
+    call(state);
+    EXPECT_EQ(seen.connectionListener, &otherListener);
+    EXPECT_EQ(seen.mechanismListener, &someListener);
+
+    EXPECT_EQ(device_._remove_event_listener(), 0);
+    call(state);
+    EXPECT_EQ(seen.connectionListener, nullptr);
+    EXPECT_EQ(seen.mechanismListener, &someListener);
 }
 
 }  // namespace

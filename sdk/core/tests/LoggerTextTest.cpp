@@ -31,11 +31,15 @@ TEST(LoggerTextTest, HexTextToBytes) {
     EXPECT_EQ(convert_hexstr_bytes(std::string("0102"), out, 1), 1);
     EXPECT_EQ(convert_hexstr_bytes(std::string(""), out, 4), 0);
     EXPECT_EQ(convert_hexstr_bytes("01", out, 0), 0);
-    // A lone last digit is the high half of a final byte, in both forms.
+    // A lone last digit: the text form makes it the high half of a final byte;
+    // the string form converts the complete pairs only and writes nothing more.
     EXPECT_EQ(convert_hexstr_bytes("ABC", out, 4), 2);
     EXPECT_EQ(static_cast<unsigned char>(out[1]), 0xC0);
-    EXPECT_EQ(convert_hexstr_bytes(std::string("ABC"), out, 4), 2);
-    EXPECT_EQ(static_cast<unsigned char>(out[1]), 0xC0);
+    out[1] = 0x55;
+    EXPECT_EQ(convert_hexstr_bytes(std::string("ABC"), out, 4), 1);
+    EXPECT_EQ(static_cast<unsigned char>(out[0]), 0xAB);
+    EXPECT_EQ(out[1], 0x55);
+    EXPECT_EQ(convert_hexstr_bytes(std::string("A"), out, 4), 0);
 }
 
 TEST(LoggerTextTest, ReplaceAllEnds) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "FakeBoard.h"
 #include "link/ScriptPause.h"
+#include "link/ScriptText.h"
 #include "link/include/devlink.h"
 #include "link/tests/PtyPair.h"
 
@@ -62,6 +64,41 @@ const std::map<uint16_t, Answer> kBoard = {
     {0x0104, {0, {0xAB, 0xCD}}},
     {0x0302, {0, {}}},
 };
+
+TEST(ScriptText, ReadLineMovesPastTheLineFeed) {
+    const struct {
+        const char* text;
+        int pos;
+        const char* line;
+        int next;
+    } cases[] = {
+        {"ab\ncd\n", 0, "ab", 3}, {"ab\ncd\n", 3, "cd", 6}, {"\n", 0, "", 1},
+        {"ab\ncd", 3, "", 0},     {"", 0, "", 0},           {"ab\n", 3, "", 0},
+    };
+    for (const auto& c : cases) {
+        int pos = c.pos;
+        EXPECT_EQ(ReadLine(c.text, &pos), c.line) << c.text << " at " << c.pos;
+        EXPECT_EQ(pos, c.next) << c.text << " at " << c.pos;
+    }
+}
+
+TEST(ScriptText, OutputKeepsRoomForTheNul) {
+    char buffer[8];
+    std::memset(buffer, 'z', sizeof(buffer));
+    char* out = buffer;
+    int room = 6;
+    output_script_log("abc", out, room);
+    EXPECT_EQ(out - buffer, 3);
+    EXPECT_EQ(room, 3);
+    output_script_log("defg", out, room);
+    EXPECT_EQ(out - buffer, 5);
+    EXPECT_EQ(room, 1);
+    EXPECT_STREQ(buffer, "abcde");
+    output_script_log("h", out, room);
+    EXPECT_EQ(room, 1);
+    EXPECT_STREQ(buffer, "abcde");
+    EXPECT_EQ(buffer[6], 'z');
+}
 
 TEST(Script, SendStoresTheReplyAndWritesTheTranscript) {
     FakeBoard board(table(kBoard));
@@ -245,10 +282,21 @@ TEST(Script, TestResultComparesTheSignedStateByte) {
 }
 
 TEST(Script, DelaySleepsInStepsOf50Ms) {
-    FakeBoard board;
-    const long pausedBefore = gPausedMs;
-    EXPECT_EQ(runOn(board, "=DELAY(120)\n").result, 0);
-    EXPECT_EQ(gPausedMs - pausedBefore, 150);
+    const struct {
+        const char* statement;
+        long pausedMs;
+    } cases[] = {
+        {"=DELAY(120)", 150},
+        {"=DELAY(0)", 0},
+        {"=DELAY(50)", 50},
+        {"=DELAY(51)", 100},
+    };
+    for (const auto& c : cases) {
+        FakeBoard board;
+        const long pausedBefore = gPausedMs;
+        EXPECT_EQ(runOn(board, std::string(c.statement) + "\n").result, 0) << c.statement;
+        EXPECT_EQ(gPausedMs - pausedBefore, c.pausedMs) << c.statement;
+    }
 }
 
 TEST(Script, TranscriptIsCutToTheBufferAndTheRunGoesOn) {
@@ -283,6 +331,22 @@ TEST_F(ScriptFiles, IncludeRunsTheFileAndKeepsItsTranscript) {
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.transcript, ">>OUTPUT(before)\n>>S(0104)\n<<ABCD\n>>OUTPUT(in)\n>>INCLUDE(" +
                                 inner + ")\n>>OUTPUT(ABCD)\n");
+}
+
+// A script folder is taken only with a drive colon. INCLUDE checks the folder
+// text + name, and loads folder text + "\" + name.
+TEST_F(ScriptFiles, ScriptPathPrefixesTheCheckedAndTheLoadedFile) {
+    write("C:\\s\\in.txt", "=OUTPUT(checked)\n");
+    write("C:\\s\\\\in.txt", "=OUTPUT(loaded)\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(mDir);
+    FakeBoard board;
+    const ScriptResult withoutColon = runOn(board, "=SCRIPTPATH(/s/)\n=INCLUDE(in.txt)\n");
+    const ScriptResult withColon = runOn(board, "=SCRIPTPATH(C:\\s\\)\n=INCLUDE(in.txt)\n");
+    fs::current_path(previous);
+    EXPECT_EQ(withoutColon.result, 974850);
+    EXPECT_EQ(withColon.result, 0);
+    EXPECT_EQ(withColon.transcript, ">>SCRIPTPATH(C:\\s\\)\n>>OUTPUT(loaded)\n>>INCLUDE(in.txt)\n");
 }
 
 TEST_F(ScriptFiles, FailingOrSelfIncludingFilesEndTheRun) {
