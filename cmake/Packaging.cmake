@@ -52,7 +52,8 @@ foreach(library ${kq_libraries})
 endforeach()
 
 install(FILES sdk/api/include/devsdk.h sdk/link/include/devlink.h
-  printer/include/kqCR80Printer.h printer/include/kqCR80PrinterJson.h printer/src/IniFile.h
+  printer/include/kqCR80Printer.h printer/include/kqCR80PrinterJson.h
+  printer/include/kqCR80PrinterLog.h printer/src/IniFile.h
   draw/include/cardpaint.h draw/include/cardpaint_character.h draw/include/cardpaint_image.h
   DESTINATION ${kq_includedir} COMPONENT dev)
 
@@ -148,7 +149,8 @@ the boards and the printer.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME kiosk-devices-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEV_DEPENDS devices)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libmagick++-dev")
+# cardpaint_image.h includes Magick++.h and kqCR80PrinterJson.h includes json/json.h.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libmagick++-dev, libjsoncpp-dev")
 set(CPACK_COMPONENT_DEV_DESCRIPTION
   "Kiosk device software: development files
 C headers, pkg-config files (devsdk, kqCR80Printer, cardpaint) and the CMake

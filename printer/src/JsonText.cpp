@@ -32,3 +32,12 @@ int parseJson2str(char* out, Json::Value& value, bool indented) {
         return -1;
     }
 }
+
+// The JSON helpers are listed with the driver's plain-named exports, so some programs declare
+// them inside extern "C"; the same functions answer under their plain names too.
+extern "C" {
+int parseJsonPlain(const char* text, Json::Value& value) __asm__("parseJson")
+    __attribute__((alias("_Z9parseJsonPKcRN4Json5ValueE")));
+int parseJson2strPlain(char* out, Json::Value& value, bool indented) __asm__("parseJson2str")
+    __attribute__((alias("_Z13parseJson2strPcRN4Json5ValueEb")));
+}

@@ -22,3 +22,8 @@ extern "C" int WB2Bin(const char* pixels, int, int width, int height, char* out,
     if (outLength) *outLength = static_cast<int>(rowBytes * height);
     return 0;
 }
+
+// C++ programs often declare WB2Bin themselves without extern "C"; the same function answers
+// under its C++ name too.
+int wb2BinCxx(const char* pixels, int unused, int width, int height, char* out,
+              int* outLength) __asm__("_Z6WB2BinPKciiiPcPi") __attribute__((alias("WB2Bin")));

@@ -14,6 +14,14 @@
 char lib_dev::lib_name[lib_dev::kLibNameCapacity] = {};
 int lib_dev::url_port = 0;
 
+int lib_dev::init_sdk() {
+    return 0;
+}
+
+int lib_dev::release_sdk() {
+    return 0;
+}
+
 std::vector<std::string>& lib_dev::vector_funcs() {
     static std::vector<std::string> names;
     return names;

@@ -8,10 +8,14 @@
 
 class lib_dev {
   public:
-    virtual ~lib_dev() = default;
-    virtual int init_sdk() { return 0; }
-    virtual int release_sdk() { return 0; }
+    // Host programs reach these three through the object lib_init_sdk hands out, by
+    // their virtual-table slots in this order: the destructor comes after them so
+    // that it takes no slot in front. init_sdk is defined in the library, which so
+    // holds the class's type information for hosts that declare the class themselves.
+    virtual int init_sdk();
+    virtual int release_sdk();
     virtual int call_method(const char* argsJson, char* out, bool flag) = 0;
+    virtual ~lib_dev() = default;
 
     static constexpr int kLibNameCapacity = 255;
     static char lib_name[kLibNameCapacity];

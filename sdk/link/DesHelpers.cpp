@@ -197,3 +197,65 @@ unsigned int des3_ecb_decrypt2(int mode, unsigned char* out, const unsigned char
 }
 
 }  // extern "C"
+
+// C++ programs often declare these helpers themselves, without extern "C" and with plain
+// byte pointers for every buffer; the same functions answer under those C++ names.
+unsigned int des_ecb_encrypt(unsigned char* out, unsigned char* in, unsigned int len,
+                             unsigned char* key) {
+    return des_ecb_encrypt(out, const_cast<const unsigned char*>(in), len,
+                           const_cast<const unsigned char*>(key));
+}
+
+unsigned int des_ecb_decrypt(unsigned char* out, unsigned char* in, unsigned int len,
+                             unsigned char* key) {
+    return des_ecb_decrypt(out, const_cast<const unsigned char*>(in), len,
+                           const_cast<const unsigned char*>(key));
+}
+
+unsigned int des_cbc_encrypt(unsigned char* out, unsigned char* in, unsigned int len,
+                             unsigned char* key, unsigned char* iv) {
+    return des_cbc_encrypt(out, const_cast<const unsigned char*>(in), len,
+                           const_cast<const unsigned char*>(key), iv);
+}
+
+unsigned int des_cbc_decrypt(unsigned char* out, unsigned char* in, unsigned int len,
+                             unsigned char* key, unsigned char* iv) {
+    return des_cbc_decrypt(out, const_cast<const unsigned char*>(in), len,
+                           const_cast<const unsigned char*>(key), iv);
+}
+
+unsigned int des3_ecb_encrypt(unsigned char* out, unsigned char* in, unsigned int len,
+                              unsigned char* key, unsigned int keyLen) {
+    return des3_ecb_encrypt(out, const_cast<const unsigned char*>(in), len,
+                            const_cast<const unsigned char*>(key), keyLen);
+}
+
+unsigned int des3_ecb_decrypt(unsigned char* out, unsigned char* in, unsigned int len,
+                              unsigned char* key, unsigned int keyLen) {
+    return des3_ecb_decrypt(out, const_cast<const unsigned char*>(in), len,
+                            const_cast<const unsigned char*>(key), keyLen);
+}
+
+unsigned int des3_cbc_encrypt(unsigned char* out, unsigned char* in, unsigned int len,
+                              unsigned char* key, unsigned int keyLen, unsigned char* iv) {
+    return des3_cbc_encrypt(out, const_cast<const unsigned char*>(in), len,
+                            const_cast<const unsigned char*>(key), keyLen, iv);
+}
+
+unsigned int des3_cbc_decrypt(unsigned char* out, unsigned char* in, unsigned int len,
+                              unsigned char* key, unsigned int keyLen, unsigned char* iv) {
+    return des3_cbc_decrypt(out, const_cast<const unsigned char*>(in), len,
+                            const_cast<const unsigned char*>(key), keyLen, iv);
+}
+
+unsigned int des3_ecb_encrypt2(int mode, unsigned char* out, unsigned char* in, unsigned int len,
+                               unsigned char* key, unsigned int keyLen) {
+    return des3_ecb_encrypt2(mode, out, const_cast<const unsigned char*>(in), len,
+                             const_cast<const unsigned char*>(key), keyLen);
+}
+
+unsigned int des3_ecb_decrypt2(int mode, unsigned char* out, unsigned char* in, unsigned int len,
+                               unsigned char* key, unsigned int keyLen) {
+    return des3_ecb_decrypt2(mode, out, const_cast<const unsigned char*>(in), len,
+                             const_cast<const unsigned char*>(key), keyLen);
+}
