@@ -3,9 +3,19 @@
 // its functions are reached in the shared library.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/DebugLog.h"
 #include "core/LoggerText.h"
 #include "kqCR80PrinterLog.h"
+
+// The two helpers with C types, as a C program declares them.
+namespace plain {
+extern "C" {
+void global_debug(const char* tag, const char* text, unsigned char* data, int length);
+void convert_bytes_2_hexstr(const char* data, int count, char* out, int outChars);
+}
+}  // namespace plain
 
 namespace {
 
@@ -24,6 +34,31 @@ TEST(PrinterLogHeader, HelpersAnswerFromTheLibrary) {
     EXPECT_EQ(convert_hexstr_bytes("A1b", bytes, 4), 2);
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xB0);
     global_debug("DLL", "no folder, no line", nullptr, 0);
+}
+
+TEST(PrinterLogHeader, CHelpersUnderPlainNames) {
+    struct Case {
+        const char* data;
+        int count, outChars;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"\x01\xab", 2, 6, "01AB"},
+        {"\x01\xab\xff", 3, 4, "01AB"},
+        {"\x7f", 1, 1, ""},
+        {"", 0, 8, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (auto hex : {&convert_bytes_2_hexstr, &plain::convert_bytes_2_hexstr}) {
+            char out[16];
+            std::memset(out, 'z', sizeof out);
+            hex(c.data, c.count, out, c.outChars);
+            EXPECT_STREQ(out, c.text);
+        }
+    }
+    unsigned char bytes[] = {0x01, 0xAB};
+    plain::global_debug("DLL", "abc", bytes, 2);
 }
 
 }  // namespace
