@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-// The SDK object as a host sees it: three virtual operations, in this slot order.
+// The SDK object as a host sees it: three virtual operations, in this slot order, and
+// the name and port the SDK class claimed.
 class lib_dev {
   public:
     virtual int init_sdk();
     virtual int release_sdk();
     virtual int call_method(const char* argsJson, char* out, bool flag) = 0;
+    static char lib_name[255];
+    static int url_port;
 };
 
 extern "C" {
@@ -92,6 +95,8 @@ TEST(DeclaredByHost, SdkObjectAnswersThroughItsVirtualSlots) {
     EXPECT_EQ(sdk->call_method("{\"funccode\":\"no_such_method\"}", out.data(), false),
               lib_call_method(sdk, false, "{\"funccode\":\"no_such_method\"}", out.data()));
     EXPECT_EQ(lib_release_sdk(sdk), 0);
+    EXPECT_STREQ(lib_dev::lib_name, "VXDevice");
+    EXPECT_EQ(lib_dev::url_port, 12531);
 }
 
 // Each helper under its C++ name gives the same result and bytes as under its C name.
