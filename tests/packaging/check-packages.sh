@@ -189,6 +189,16 @@ pcflags=$(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root$lib/pkgconfig \
 # cardpaint's Requires (Magick++) is a system package: its own paths stay outside the root.
 cc -o "$scratch/host-pc" "$here/PackageHost.c" $pcflags -L"$root$lib" -lcardpaint ||
   fail "host program does not build with pkg-config"
+# A C++ host with every installed header. kqCR80PrinterJson.h includes json/json.h and
+# cardpaint_image.h Magick++.h: their flags come from the system packages.
+cxxflags=$(pkg-config --cflags --libs jsoncpp Magick++)
+if c++ -std=c++17 -o "$scratch/host-cxx" "$here/PackageHost.cpp" $pcflags $cxxflags \
+  -L"$root$lib" -lcardpaint; then
+  out=$(LD_LIBRARY_PATH="$root$lib" "$scratch/host-cxx" | grep -v '^Register')
+  [ "$out" = "cxx host ok" ] || fail "C++ host printed '$out'"
+else
+  fail "C++ host program does not build against the installed headers"
+fi
 mkdir -p "$scratch/cmake-host"
 cat >"$scratch/cmake-host/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.16)
