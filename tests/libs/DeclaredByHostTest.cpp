@@ -77,6 +77,8 @@ int parseJson2str(char* out, Json::Value& value, bool indented);
 }
 }  // namespace plain
 
+extern "C" int c_host_calls(char* out, int* results);
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -220,6 +222,20 @@ TEST(DeclaredByHost, JsonHelpersUnderBothNames) {
         EXPECT_STREQ(out, "{\"a\":true,\"b\":[1,\"中\"]}");
         EXPECT_EQ(names.parse("{\"a\":", value), -1);
     }
+}
+
+// A C program with the installed C headers reaches every library.
+TEST(DeclaredByHost, CProgramWithTheCHeaders) {
+    std::vector<char> out(1 << 16);
+    int results[6] = {};
+    ASSERT_EQ(c_host_calls(out.data(), results), 0);
+    EXPECT_STREQ(out.data(), "{\"msg\":\"成功\",\"result\":0}");
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 16);
+    EXPECT_EQ(results[2], 4);
+    EXPECT_EQ(results[3], 13);  // no buffer: the needed length is reported
+    EXPECT_EQ(results[4], 6);
+    EXPECT_EQ(results[5], 0);
 }
 
 }  // namespace
