@@ -15,7 +15,7 @@ const TEXTS = {
     devid: "设备号", firmware: "固件", unreachable: "服务无响应", badReply: "应答无法解析",
     httpStatus: "HTTP 状态", eventOpen: "设备已打开", movedTo: "卡到达", unknownBoard: "（板卡未知）",
     codes: { 230: "板卡无应答", 232: "无法发送请求", 233: "应答过长", 236: "应答校验错误",
-             258: "进卡超时，未检测到卡" },
+             258: "进卡超时，未检测到卡", 1348: "板卡已断开，无法重新打开", "-1": "板卡已断开，无法重新打开" },
     boardState: "板卡状态字节", noEvents: "尚无事件",
   },
   en: {
@@ -29,7 +29,8 @@ const TEXTS = {
     devid: "Device id", firmware: "Firmware", unreachable: "The service does not answer", badReply: "Unreadable reply",
     httpStatus: "HTTP status", eventOpen: "Device opened", movedTo: "Card reached", unknownBoard: "(board unknown)",
     codes: { 230: "no reply from the board", 232: "the request could not be written", 233: "reply too long",
-             236: "reply check byte or length wrong", 258: "no card arrived while feeding" },
+             236: "reply check byte or length wrong", 258: "no card arrived while feeding",
+             1348: "board lost, it cannot be opened again", "-1": "board lost, it cannot be opened again" },
     boardState: "board state byte", noEvents: "No events yet",
   },
 };
@@ -84,11 +85,20 @@ class CallError extends Error {
   constructor(code, message) { super(message); this.code = code; }
 }
 
+// A lost board answers 1348, whose table message ("invalid class") says nothing
+// to an operator: such codes get their explanation after the message.
+const EXPLAINED = new Set([1348]);
+
 function describe(doc) {
-  if (typeof doc.msg === "string" && doc.msg !== "") return doc.msg;
   const known = t("codes")[doc.result];
+  if (typeof doc.msg === "string" && doc.msg !== "") {
+    return known && EXPLAINED.has(doc.result) ? doc.msg + " (" + known + ")" : doc.msg;
+  }
   if (known) return known;
-  if (doc.result > 0 && doc.result < 230) return t("boardState");
+  // Board state bytes are signed: 0x85 arrives as -123.
+  if (Number.isInteger(doc.result) && doc.result >= -128 && doc.result < 230 && doc.result !== 0) {
+    return t("boardState") + " 0x" + (doc.result & 0xff).toString(16).toUpperCase().padStart(2, "0");
+  }
   return "";
 }
 

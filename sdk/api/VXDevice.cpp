@@ -190,20 +190,25 @@ int VXDevice::get_dev_state(const char* argsJson, char* out) {
     std::vector<kqDev*> found;
     if (findObject(argsJson, found) == 0) return result_json_code(kNotConnected, out, "");
 
+    // A board whose sensors cannot be read (cable pulled, no reply) must not
+    // look like a board without a card: the first failing read's code is the
+    // result, with the states of the boards that did answer.
     Json::Value states(Json::arrayValue);
+    int code = 0;
     for (kqDev* device : found) {
         writeLog("VXDevice get_dev_state 遍历");
         Json::Value state;
-        device->toGetStateJson(state);
+        const int read = device->toGetStateJson(state);
+        if (read != 0 && code == 0) code = read;
         if (state.size() > 0) states.append(state);
     }
     if (states.empty()) {
-        result_json_code(0, out, "");
+        result_json_code(code, out, "");
     } else {
-        result_json_code(0, out, states, "");
+        result_json_code(code, out, states, "");
     }
     writeLog(out);
-    return 0;
+    return code;
 }
 
 int VXDevice::get_dev_info(const char* argsJson, char* out) {

@@ -134,7 +134,12 @@ async function main() {
     await page.waitForSelector("#error:not([hidden])", { timeout });
     const code = await page.$eval("#error-code", (el) => el.textContent);
     const message = await page.$eval("#error-text", (el) => el.textContent);
-    if (!/^\d+$/.test(code) || code === "0" || message === "") fail(`error shown as "${code}" "${message}"`);
+    // The board is lost: 1348 when it is gone from the bus, -1 while it is still
+    // listed but cannot be opened; either way the operator is told so.
+    if (!/^-?\d+$/.test(code) || code === "0" || message === "") fail(`error shown as "${code}" "${message}"`);
+    if ((code === "1348" || code === "-1") && !message.includes("board lost")) {
+      fail(`lost board not explained: "${code}" "${message}"`);
+    }
     await page.waitForFunction(() => !document.querySelector(".board.busy"), { timeout });
     await page.screenshot({ path: path.join(outDir, "console.png") });
     console.log(`error shown: ${code} ${message}`);

@@ -399,6 +399,18 @@ TEST_F(Reconnect, PulledForGoodFailsAndTheServiceGoesOn) {
     }
     EXPECT_EQ(service.Method("heart_beat")["result"].asInt(), 0);
     EXPECT_EQ(service.Method("get_part_list", select)["result"].asInt(), 0);
+
+    // Nor can its sensors be read: an error, not a board without a card.
+    const Json::Value state = service.Method("get_dev_state", select);
+    EXPECT_NE(state["result"].asInt(), 0) << state;
+    EXPECT_FALSE(state.isMember("data")) << state;
+
+    // Put back, the board is opened again by the next call.
+    Json::Value plug;
+    plug["action"] = "plug";
+    ASSERT_TRUE(sim.request(plug)["ok"].asBool());
+    ASSERT_TRUE(place(sim, 0));
+    EXPECT_EQ(partIds(service.Method("get_dev_state", select)), std::vector<int>{0});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct Observed {
     bool failOpen = false;
     bool failClose = false;
     Json::Value state = Json::Value(Json::objectValue);
+    int stateCode = 0;  // what the mechanism's sensor read returns
     std::vector<std::string> asked;
     EventListener listenerAtOpen = nullptr;
     EventListener connectionListener = nullptr;  // when the connection was last asked for models
@@ -34,7 +35,7 @@ class FakeMechanism : public kqDev {
     int toGetStateJson(Json::Value& state) override {
         seen.mechanismListener = mListener;
         state = seen.state;
-        return 0;
+        return seen.stateCode;
     }
     int toGetDevJson(Json::Value& info) override {
         info = seen.state;
@@ -269,6 +270,26 @@ TEST_F(DispatcherTest, StateDocumentsAndAutomaticOpen) {
     int code = 0;
     call(R"({"funccode":"send_to_parts","object_name":"TestConn"})", &code);
     EXPECT_EQ(code, 22);
+}
+
+// A sensor read that fails (board unplugged) is reported, not taken for "no card".
+TEST_F(DispatcherTest, FailedSensorReadIsReported) {
+    const std::string state = R"({"funccode":"get_dev_state","object_name":"TestConn"})";
+    int code = 0;
+    seen.stateCode = 1348;
+    EXPECT_EQ(call(state, &code), R"({"msg":"无效类","result":1348})");
+    EXPECT_EQ(code, 1348);
+
+    seen.stateCode = 230;
+    EXPECT_EQ(call(state, &code), R"({"result":230})");
+    EXPECT_EQ(code, 230);
+
+    call(R"({"funccode":"open_dev","object_name":"ATestConn"})");
+    seen.state["x"] = 1;
+    EXPECT_EQ(call(R"({"funccode":"get_dev_state"})", &code),
+              R"({"data":[{"x":1},{"x":1}],"result":230})")
+        << "what was read is still given";
+    EXPECT_EQ(code, 230);
 }
 
 TEST_F(DispatcherTest, WithoutObjectNameEveryConnectionIsAskedInKeyOrder) {
