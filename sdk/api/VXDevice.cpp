@@ -148,8 +148,14 @@ int VXDevice::open_dev(const char* argsJson, char* out) {
     if (check == nullptr) {
         return result_json_code(kInvalidData, out, "传入Json数据无效，不存在连接检测函数");
     }
+    // A check that refuses without a document of its own (the base class
+    // check) still leaves the caller a document of its code.
+    if (out != nullptr) out[0] = '\0';
     int code = check(argsJson, out);
-    if (code != 0) return code;
+    if (code != 0) {
+        if (out != nullptr && out[0] == '\0') result_json_code(code, out, "");
+        return code;
+    }
 
     std::unique_ptr<BaseDevice> connection = Registry<BaseDevice>::create(name);
     if (!connection) {
@@ -191,11 +197,26 @@ int VXDevice::get_dev_state(const char* argsJson, char* out) {
     if (findObject(argsJson, found) == 0) return result_json_code(kNotConnected, out, "");
 
     Json::Value states(Json::arrayValue);
+    // The first failed state read, and whether any read succeeded.
+    int readFailure = 0;
+    bool anyRead = false;
     for (kqDev* device : found) {
         writeLog("VXDevice get_dev_state 遍历");
         Json::Value state;
-        device->toGetStateJson(state);
+        const int rc = device->toGetStateJson(state);
+        if (rc == 0) {
+            anyRead = true;
+        } else if (readFailure == 0) {
+            readFailure = rc;
+        }
         if (state.size() > 0) states.append(state);
+    }
+    // Not one mechanism could be read (a board unplugged, not answering):
+    // that is its failure, not an empty mechanism.
+    if (states.empty() && !anyRead) {
+        result_json_code(readFailure, out, "");
+        writeLog(out);
+        return readFailure;
     }
     if (states.empty()) {
         result_json_code(0, out, "");

@@ -399,6 +399,18 @@ TEST_F(Reconnect, PulledForGoodFailsAndTheServiceGoesOn) {
     }
     EXPECT_EQ(service.Method("heart_beat")["result"].asInt(), 0);
     EXPECT_EQ(service.Method("get_part_list", select)["result"].asInt(), 0);
+
+    // A board that cannot be read is not reported as an empty mechanism.
+    const Json::Value lost = service.Method("get_dev_state", select);
+    EXPECT_NE(lost["result"].asInt(), 0) << lost;
+    EXPECT_FALSE(lost.isMember("data")) << lost;
+
+    // Plugged back, the next request reopens it and reads it again.
+    Json::Value plug;
+    plug["action"] = "plug";
+    ASSERT_TRUE(sim.request(plug)["ok"].asBool());
+    const Json::Value back = service.Method("get_dev_state", select);
+    EXPECT_EQ(back["result"].asInt(), 0) << back;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct Observed {
     bool refuseCheck = false;
     bool failOpen = false;
     bool failClose = false;
+    int stateRead = 0;  // what the mechanism's state read returns
     Json::Value state = Json::Value(Json::objectValue);
     std::vector<std::string> asked;
     EventListener listenerAtOpen = nullptr;
@@ -34,7 +35,7 @@ class FakeMechanism : public kqDev {
     int toGetStateJson(Json::Value& state) override {
         seen.mechanismListener = mListener;
         state = seen.state;
-        return 0;
+        return seen.stateRead;
     }
     int toGetDevJson(Json::Value& info) override {
         info = seen.state;
@@ -88,6 +89,16 @@ ClassRegistration<BaseDevice, OtherConn> registerOther(kOther);
 StaticRegistration<BaseDevice> registerOtherCheck(kOther, "checkconnects",
                                                   &OtherConn::checkconnects);
 ClassRegistration<BaseDevice, NoCheckConn> registerNoCheck(kNoCheck);
+
+// A check that refuses without writing a document, as the base class's does.
+constexpr char kSilentCheck[] = "SilentCheckConn";
+using SilentCheckConn = FakeConnection<kSilentCheck>;
+int silentRefusal(const char*, char*) {
+    return -1;
+}
+ClassRegistration<BaseDevice, SilentCheckConn> registerSilentCheck(kSilentCheck);
+StaticRegistration<BaseDevice> registerSilentCheckCheck(kSilentCheck, "checkconnects",
+                                                        &silentRefusal);
 
 int someListener(char*) {
     return 0;
@@ -188,6 +199,35 @@ TEST_F(DispatcherTest, RefusedCheckOrFailedOpenLeavesNothingOpen) {
 
     seen.failOpen = false;
     EXPECT_EQ(call(open), R"({"msg":"成功","result":0})") << "a later open starts afresh";
+}
+
+TEST_F(DispatcherTest, ACheckThatWritesNothingStillLeavesADocumentOfItsCode) {
+    int code = 0;
+    EXPECT_EQ(call(R"({"funccode":"open_dev","object_name":"SilentCheckConn"})", &code),
+              R"({"result":-1})");
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(seen.opens, 0);
+}
+
+TEST_F(DispatcherTest, StateReadsThatAllFailAnswerTheFailureNotAnEmptySuccess) {
+    const std::string state = R"({"funccode":"get_dev_state","object_name":"TestConn"})";
+    seen.stateRead = 1348;  // the board is gone and cannot be reopened
+    int code = 0;
+    EXPECT_EQ(call(state, &code), R"({"msg":"无效类","result":1348})");
+    EXPECT_EQ(code, 1348);
+    seen.stateRead = 230;  // a link code outside the table
+    EXPECT_EQ(call(state, &code), R"({"result":230})");
+    EXPECT_EQ(code, 230);
+
+    // A mechanism that still tells what it knows keeps its state in the answer.
+    seen.state["pos"] = "front";
+    EXPECT_EQ(call(state, &code), R"({"data":[{"pos":"front"}],"msg":"成功","result":0})");
+    EXPECT_EQ(code, 0);
+    // A read that works and finds no card is an empty success.
+    seen.stateRead = 0;
+    seen.state = Json::Value(Json::objectValue);
+    EXPECT_EQ(call(state, &code), R"({"msg":"成功","result":0})");
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(DispatcherTest, CloseCases) {
