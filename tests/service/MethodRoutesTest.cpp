@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Devhttpd.h"
 
 namespace {
@@ -45,6 +47,21 @@ TEST_F(MethodRoutes, ResultDocumentsWithCrossOriginHeaders) {
         const HttpReply reply = Exchange(service.port(), Request(c.method, c.uri, c.body));
         EXPECT_EQ(reply.raw, ReplyHead(c.length) + c.document) << c.method << " " << c.body;
     }
+}
+
+TEST_F(MethodRoutes, PlainHttpAtTheWebSocketRouteGetsAnHttpRefusal) {
+    for (const auto& [method, body] :
+         {std::pair<std::string, std::string>{"GET", ""},
+          {"POST", "{\"funccode\":\"heart_beat\"}"},
+          {"POST", "{\"funccode\":\"close_dev\",\"object_name\":\"KQUSBDevice\"}"}}) {
+        const HttpReply reply = Exchange(service.port(), Request(method, "/ws", body));
+        EXPECT_EQ(reply.status, 426) << method << " " << body << "\n" << reply.raw;
+        EXPECT_NE(reply.head.find("\r\nUpgrade: websocket"), std::string::npos) << reply.head;
+    }
+    // The service goes on answering.
+    const HttpReply beat = Exchange(service.port(), Request("POST", "/api/call_method/heart_beat",
+                                                            "{\"funccode\":\"heart_beat\"}"));
+    EXPECT_EQ(beat.body, "{\"msg\":\"成功\",\"result\":0}");
 }
 
 TEST_F(MethodRoutes, KeepAliveClientsAtTheSameTimeAreBothAnswered) {
