@@ -41,6 +41,9 @@ TEST_F(MethodRoutes, ResultDocumentsWithCrossOriginHeaders) {
         {"POST", "/api/call_method/heart_beat", "not json", invalid, 34},
         {"GET", "/api/call_method/heart_beat", "", invalid, 34},
         {"OPTIONS", "/api/call_method/get_dev_info", "", invalid, 34},
+        // The base connection class refuses its check without a document of its own.
+        {"POST", "/api/call_method/open_dev",
+         "{\"funccode\":\"open_dev\",\"object_name\":\"BaseDevice\"}", "{\"result\":-1}", 13},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.document.size(), c.length);
