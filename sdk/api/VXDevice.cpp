@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "core/PlainFunccode.h"
@@ -211,12 +212,14 @@ int VXDevice::get_dev_state(const char* argsJson, char* out) {
         }
         if (state.size() > 0) states.append(state);
     }
-    // Not one mechanism could be read (a board unplugged, not answering):
-    // that is its failure, not an empty mechanism.
+    // Not one mechanism could be read (a board unplugged or not answering):
+    // the device is not reachable, which is no empty mechanism. The read's
+    // own code goes to the log.
     if (states.empty() && !anyRead) {
-        result_json_code(readFailure, out, "");
+        writeLog("VXDevice get_dev_state " + std::to_string(readFailure));
+        result_json_code(kNotConnected, out, "");
         writeLog(out);
-        return readFailure;
+        return kNotConnected;
     }
     if (states.empty()) {
         result_json_code(0, out, "");

@@ -402,7 +402,8 @@ TEST_F(Reconnect, PulledForGoodFailsAndTheServiceGoesOn) {
 
     // A board that cannot be read is not reported as an empty mechanism.
     const Json::Value lost = service.Method("get_dev_state", select);
-    EXPECT_NE(lost["result"].asInt(), 0) << lost;
+    EXPECT_EQ(lost["result"].asInt(), 1167) << lost;
+    EXPECT_EQ(lost["msg"].asString(), "设备未连接");
     EXPECT_FALSE(lost.isMember("data")) << lost;
 
     // Plugged back, the next request reopens it and reads it again.

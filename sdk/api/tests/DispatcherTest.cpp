@@ -209,15 +209,15 @@ TEST_F(DispatcherTest, ACheckThatWritesNothingStillLeavesADocumentOfItsCode) {
     EXPECT_EQ(seen.opens, 0);
 }
 
-TEST_F(DispatcherTest, StateReadsThatAllFailAnswerTheFailureNotAnEmptySuccess) {
+TEST_F(DispatcherTest, StateReadsThatAllFailAnswerNotConnectedNotAnEmptySuccess) {
     const std::string state = R"({"funccode":"get_dev_state","object_name":"TestConn"})";
-    seen.stateRead = 1348;  // the board is gone and cannot be reopened
+    for (int failure : {1348, 230, -1}) {  // board gone, link lost, open failed
+        seen.stateRead = failure;
+        int code = 0;
+        EXPECT_EQ(call(state, &code), R"({"msg":"设备未连接","result":1167})") << failure;
+        EXPECT_EQ(code, 1167);
+    }
     int code = 0;
-    EXPECT_EQ(call(state, &code), R"({"msg":"无效类","result":1348})");
-    EXPECT_EQ(code, 1348);
-    seen.stateRead = 230;  // a link code outside the table
-    EXPECT_EQ(call(state, &code), R"({"result":230})");
-    EXPECT_EQ(code, 230);
 
     // A mechanism that still tells what it knows keeps its state in the answer.
     seen.state["pos"] = "front";
