@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "CallMetrics.h"
+#include "ErrorReply.h"
 #include "SdkHost.h"
+#include "WebAdapters.h"
 #include "devsdk.h"
 
 namespace {
@@ -149,11 +151,43 @@ void MethodRequestHandler::Answer(IWebResponse& response, std::string_view docum
     response.Send(reinterpret_cast<const uint8_t*>(document.data()), document.size());
 }
 
+namespace {
+
+// Whether the response goes back as an HTTP reply rather than as frames.
+bool PlainHttp(IWebResponse& response) {
+    return dynamic_cast<HttpResponseAdapter*>(&response) != nullptr;
+}
+
+void RefusePlainHttp(IWebResponse& response) {
+    std::string reply = ErrorReply(426, "This route takes WebSocket connections only.", true);
+    reply.insert(reply.find("\r\n") + 2, "Upgrade: websocket\r\n");
+    response.Send(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
+}
+
+}  // namespace
+
+void MethodWSRequestHandler::HandleHttpRequest(IWebRequest& request, IWebResponse& response) {
+    if (PlainHttp(response)) {
+        RefusePlainHttp(response);
+        return;
+    }
+    MethodCallBase::HandleHttpRequest(request, response);
+}
+
+bool MethodWSRequestHandler::AnswerWithoutDevice(const std::string& body, IWebResponse& response,
+                                                 bool workerIdle) {
+    if (PlainHttp(response)) {
+        RefusePlainHttp(response);
+        return true;
+    }
+    return MethodCallBase::AnswerWithoutDevice(body, response, workerIdle);
+}
+
 void MethodWSRequestHandler::Answer(IWebResponse& response, std::string_view document) {
     // One text frame carrying the document as it is: a WebSocket response sends
     // Printf's text unformatted. A document holding "%" goes through
     // PrintfChunk, which gives the same frame, so that a response that does
-    // format (this handler reached over plain HTTP) never reads it as a format.
+    // format (any other response this handler is given) never reads it as a format.
     if (document.find('%') == std::string_view::npos) {
         const std::string text(document);
 #pragma GCC diagnostic push

@@ -89,9 +89,15 @@ class MethodRequestHandler : public MethodCallBase {
 };
 
 // The WebSocket twin: the result document as one text frame, no headers.
+// Its route takes WebSocket connections only: a plain HTTP request there is
+// refused with 426 and runs no method, since a bare document is no HTTP reply.
 class MethodWSRequestHandler : public MethodCallBase {
   public:
     using MethodCallBase::MethodCallBase;
+
+    void HandleHttpRequest(IWebRequest& request, IWebResponse& response) override;
+    bool AnswerWithoutDevice(const std::string& body, IWebResponse& response,
+                             bool workerIdle) override;
 
   protected:
     bool CallFlag() const override { return false; }

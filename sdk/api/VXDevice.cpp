@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "core/PlainFunccode.h"
@@ -148,8 +149,14 @@ int VXDevice::open_dev(const char* argsJson, char* out) {
     if (check == nullptr) {
         return result_json_code(kInvalidData, out, "传入Json数据无效，不存在连接检测函数");
     }
+    // A check that refuses without a document of its own (the base class
+    // check) still leaves the caller a document of its code.
+    if (out != nullptr) out[0] = '\0';
     int code = check(argsJson, out);
-    if (code != 0) return code;
+    if (code != 0) {
+        if (out != nullptr && out[0] == '\0') result_json_code(code, out, "");
+        return code;
+    }
 
     std::unique_ptr<BaseDevice> connection = Registry<BaseDevice>::create(name);
     if (!connection) {
@@ -190,25 +197,37 @@ int VXDevice::get_dev_state(const char* argsJson, char* out) {
     std::vector<kqDev*> found;
     if (findObject(argsJson, found) == 0) return result_json_code(kNotConnected, out, "");
 
-    // A board whose sensors cannot be read (cable pulled, no reply) must not
-    // look like a board without a card: the first failing read's code is the
-    // result, with the states of the boards that did answer.
     Json::Value states(Json::arrayValue);
-    int code = 0;
+    // The first failed state read, and whether any read succeeded.
+    int readFailure = 0;
+    bool anyRead = false;
     for (kqDev* device : found) {
         writeLog("VXDevice get_dev_state 遍历");
         Json::Value state;
-        const int read = device->toGetStateJson(state);
-        if (read != 0 && code == 0) code = read;
+        const int rc = device->toGetStateJson(state);
+        if (rc == 0) {
+            anyRead = true;
+        } else if (readFailure == 0) {
+            readFailure = rc;
+        }
         if (state.size() > 0) states.append(state);
     }
+    // Not one mechanism could be read (a board unplugged or not answering):
+    // the device is not reachable, which is no empty mechanism. The read's
+    // own code goes to the log.
+    if (states.empty() && !anyRead) {
+        writeLog("VXDevice get_dev_state " + std::to_string(readFailure));
+        result_json_code(kNotConnected, out, "");
+        writeLog(out);
+        return kNotConnected;
+    }
     if (states.empty()) {
-        result_json_code(code, out, "");
+        result_json_code(0, out, "");
     } else {
-        result_json_code(code, out, states, "");
+        result_json_code(0, out, states, "");
     }
     writeLog(out);
-    return code;
+    return 0;
 }
 
 int VXDevice::get_dev_info(const char* argsJson, char* out) {

@@ -4,6 +4,7 @@
 
 #include "FakeWeb.h"
 #include "MethodRequestHandler.h"
+#include "WebAdapters.h"
 #include "devsdk.h"
 #include "support/TestHttp.h"
 
@@ -51,6 +52,52 @@ TEST_F(MethodHandler, WebSocketTwinSendsOnlyTheDocument) {
     EXPECT_EQ(response.sent, "{\"msg\":\"成功\",\"result\":0}");
     // The document is Printf's text itself, which a WebSocket response sends unformatted.
     EXPECT_EQ(response.printfFormats, std::vector<std::string>{response.sent});
+}
+
+// Counts the SDK calls its route makes.
+class CountingWSHandler : public MethodWSRequestHandler {
+  public:
+    using MethodWSRequestHandler::MethodWSRequestHandler;
+    int calls = 0;
+
+  protected:
+    int Call(const char* argsJson, char* out, bool flag) override {
+        ++calls;
+        return MethodWSRequestHandler::Call(argsJson, out, flag);
+    }
+};
+
+TEST_F(MethodHandler, WebSocketTwinRefusesPlainHttpAndRunsNoMethod) {
+    CountingWSHandler handler("/ws", device);
+    const std::string refusal = "HTTP/1.1 426 Upgrade Required\r\nUpgrade: websocket\r\n";
+    for (const char* body :
+         {"{\"funccode\":\"heart_beat\"}", "{\"funccode\":\"add_filter_dev\"}",
+          "{\"funccode\":\"send_to_parts\",\"conditions\":{\"target_id\":0}}", ""}) {
+        // Where the server asks first, on its network thread, and on the worker.
+        HttpResponseAdapter early(0);
+        EXPECT_TRUE(handler.AnswerWithoutDevice(body, early, true)) << body;
+        const std::string earlyReply = early.TakeOutput();
+        EXPECT_EQ(earlyReply.compare(0, refusal.size(), refusal), 0) << earlyReply;
+        EXPECT_EQ(early.Status(), 426);
+        EXPECT_FALSE(early.KeepAlive());
+
+        FakeRequest request;
+        request.method = "POST";
+        request.body = body;
+        HttpResponseAdapter late(0);
+        handler.HandleHttpRequest(request, late);
+        EXPECT_EQ(late.TakeOutput(), earlyReply);
+    }
+    EXPECT_EQ(handler.calls, 0);
+
+    // Frames still get their document.
+    FakeRequest frame;
+    frame.method.clear();
+    frame.body = "{\"funccode\":\"heart_beat\"}";
+    FakeResponse frames;
+    handler.HandleHttpRequest(frame, frames);
+    EXPECT_EQ(frames.sent, "{\"msg\":\"成功\",\"result\":0}");
+    EXPECT_EQ(handler.calls, 1);
 }
 
 // When the result buffer cannot be had the client still gets a document.

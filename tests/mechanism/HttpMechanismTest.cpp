@@ -400,10 +400,11 @@ TEST_F(Reconnect, PulledForGoodFailsAndTheServiceGoesOn) {
     EXPECT_EQ(service.Method("heart_beat")["result"].asInt(), 0);
     EXPECT_EQ(service.Method("get_part_list", select)["result"].asInt(), 0);
 
-    // Nor can its sensors be read: an error, not a board without a card.
-    const Json::Value state = service.Method("get_dev_state", select);
-    EXPECT_NE(state["result"].asInt(), 0) << state;
-    EXPECT_FALSE(state.isMember("data")) << state;
+    // A board that cannot be read is not reported as an empty mechanism.
+    const Json::Value lost = service.Method("get_dev_state", select);
+    EXPECT_EQ(lost["result"].asInt(), 1167) << lost;
+    EXPECT_EQ(lost["msg"].asString(), "设备未连接");
+    EXPECT_FALSE(lost.isMember("data")) << lost;
 
     // Put back, the board is opened again by the next call.
     Json::Value plug;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Devhttpd.h"
 
 namespace {
@@ -39,12 +41,30 @@ TEST_F(MethodRoutes, ResultDocumentsWithCrossOriginHeaders) {
         {"POST", "/api/call_method/heart_beat", "not json", invalid, 34},
         {"GET", "/api/call_method/heart_beat", "", invalid, 34},
         {"OPTIONS", "/api/call_method/get_dev_info", "", invalid, 34},
+        // The base connection class refuses its check without a document of its own.
+        {"POST", "/api/call_method/open_dev",
+         "{\"funccode\":\"open_dev\",\"object_name\":\"BaseDevice\"}", "{\"result\":-1}", 13},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.document.size(), c.length);
         const HttpReply reply = Exchange(service.port(), Request(c.method, c.uri, c.body));
         EXPECT_EQ(reply.raw, ReplyHead(c.length) + c.document) << c.method << " " << c.body;
     }
+}
+
+TEST_F(MethodRoutes, PlainHttpAtTheWebSocketRouteGetsAnHttpRefusal) {
+    for (const auto& [method, body] :
+         {std::pair<std::string, std::string>{"GET", ""},
+          {"POST", "{\"funccode\":\"heart_beat\"}"},
+          {"POST", "{\"funccode\":\"close_dev\",\"object_name\":\"KQUSBDevice\"}"}}) {
+        const HttpReply reply = Exchange(service.port(), Request(method, "/ws", body));
+        EXPECT_EQ(reply.status, 426) << method << " " << body << "\n" << reply.raw;
+        EXPECT_NE(reply.head.find("\r\nUpgrade: websocket"), std::string::npos) << reply.head;
+    }
+    // The service goes on answering.
+    const HttpReply beat = Exchange(service.port(), Request("POST", "/api/call_method/heart_beat",
+                                                            "{\"funccode\":\"heart_beat\"}"));
+    EXPECT_EQ(beat.body, "{\"msg\":\"成功\",\"result\":0}");
 }
 
 TEST_F(MethodRoutes, KeepAliveClientsAtTheSameTimeAreBothAnswered) {

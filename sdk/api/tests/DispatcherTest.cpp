@@ -17,8 +17,8 @@ struct Observed {
     bool refuseCheck = false;
     bool failOpen = false;
     bool failClose = false;
+    int stateRead = 0;  // what the mechanism's state read returns
     Json::Value state = Json::Value(Json::objectValue);
-    int stateCode = 0;  // what the mechanism's sensor read returns
     std::vector<std::string> asked;
     EventListener listenerAtOpen = nullptr;
     EventListener connectionListener = nullptr;  // when the connection was last asked for models
@@ -35,7 +35,7 @@ class FakeMechanism : public kqDev {
     int toGetStateJson(Json::Value& state) override {
         seen.mechanismListener = mListener;
         state = seen.state;
-        return seen.stateCode;
+        return seen.stateRead;
     }
     int toGetDevJson(Json::Value& info) override {
         info = seen.state;
@@ -89,6 +89,16 @@ ClassRegistration<BaseDevice, OtherConn> registerOther(kOther);
 StaticRegistration<BaseDevice> registerOtherCheck(kOther, "checkconnects",
                                                   &OtherConn::checkconnects);
 ClassRegistration<BaseDevice, NoCheckConn> registerNoCheck(kNoCheck);
+
+// A check that refuses without writing a document, as the base class's does.
+constexpr char kSilentCheck[] = "SilentCheckConn";
+using SilentCheckConn = FakeConnection<kSilentCheck>;
+int silentRefusal(const char*, char*) {
+    return -1;
+}
+ClassRegistration<BaseDevice, SilentCheckConn> registerSilentCheck(kSilentCheck);
+StaticRegistration<BaseDevice> registerSilentCheckCheck(kSilentCheck, "checkconnects",
+                                                        &silentRefusal);
 
 int someListener(char*) {
     return 0;
@@ -191,6 +201,35 @@ TEST_F(DispatcherTest, RefusedCheckOrFailedOpenLeavesNothingOpen) {
     EXPECT_EQ(call(open), R"({"msg":"成功","result":0})") << "a later open starts afresh";
 }
 
+TEST_F(DispatcherTest, ACheckThatWritesNothingStillLeavesADocumentOfItsCode) {
+    int code = 0;
+    EXPECT_EQ(call(R"({"funccode":"open_dev","object_name":"SilentCheckConn"})", &code),
+              R"({"result":-1})");
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(seen.opens, 0);
+}
+
+TEST_F(DispatcherTest, StateReadsThatAllFailAnswerNotConnectedNotAnEmptySuccess) {
+    const std::string state = R"({"funccode":"get_dev_state","object_name":"TestConn"})";
+    for (int failure : {1348, 230, -1}) {  // board gone, link lost, open failed
+        seen.stateRead = failure;
+        int code = 0;
+        EXPECT_EQ(call(state, &code), R"({"msg":"设备未连接","result":1167})") << failure;
+        EXPECT_EQ(code, 1167);
+    }
+    int code = 0;
+
+    // A mechanism that still tells what it knows keeps its state in the answer.
+    seen.state["pos"] = "front";
+    EXPECT_EQ(call(state, &code), R"({"data":[{"pos":"front"}],"msg":"成功","result":0})");
+    EXPECT_EQ(code, 0);
+    // A read that works and finds no card is an empty success.
+    seen.stateRead = 0;
+    seen.state = Json::Value(Json::objectValue);
+    EXPECT_EQ(call(state, &code), R"({"msg":"成功","result":0})");
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(DispatcherTest, CloseCases) {
     EXPECT_EQ(call(R"({"funccode":"close_dev","object_name":"TestConn"})"),
               R"({"msg":"成功","result":0})")
@@ -273,25 +312,6 @@ TEST_F(DispatcherTest, StateDocumentsAndAutomaticOpen) {
 }
 
 // A sensor read that fails (board unplugged) is reported, not taken for "no card".
-TEST_F(DispatcherTest, FailedSensorReadIsReported) {
-    const std::string state = R"({"funccode":"get_dev_state","object_name":"TestConn"})";
-    int code = 0;
-    seen.stateCode = 1348;
-    EXPECT_EQ(call(state, &code), R"({"msg":"无效类","result":1348})");
-    EXPECT_EQ(code, 1348);
-
-    seen.stateCode = 230;
-    EXPECT_EQ(call(state, &code), R"({"result":230})");
-    EXPECT_EQ(code, 230);
-
-    call(R"({"funccode":"open_dev","object_name":"ATestConn"})");
-    seen.state["x"] = 1;
-    EXPECT_EQ(call(R"({"funccode":"get_dev_state"})", &code),
-              R"({"data":[{"x":1},{"x":1}],"result":230})")
-        << "what was read is still given";
-    EXPECT_EQ(code, 230);
-}
-
 TEST_F(DispatcherTest, WithoutObjectNameEveryConnectionIsAskedInKeyOrder) {
     call(R"({"funccode":"open_dev","object_name":"TestConn"})");
     call(R"({"funccode":"open_dev","object_name":"ATestConn"})");
