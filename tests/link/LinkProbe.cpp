@@ -235,6 +235,58 @@ void serialFaults() {
     check(traces.find("[ERROR PACKAGE]:") != std::string::npos, "the trace shows the bad stuffing");
 }
 
+
+// The replies a board can get wrong, each armed on its own command (see the
+// CTest entries): what the exchange returns, and that the board still answers
+// afterwards. `selector` picks the USB board or the serial line.
+struct ReplyFaultCase {
+    short cmd;
+    int timeout;
+    int want;
+    const char* what;
+};
+
+void replyFaults(const char* selector, const std::vector<ReplyFaultCase>& cases) {
+    change_device_pid(0x0483, 0x5740);
+    Device* h = nullptr;
+    if (open_device_by_path(selector, &h) != 0) {
+        check(false, std::string("open ") + selector);
+        return;
+    }
+    for (const ReplyFaultCase& c : cases) {
+        const std::string what = std::string(selector) + ": " + c.what;
+        const Reply r = send(h, c.cmd, {}, c.timeout);
+        checkEq(r.rc, c.want, what);
+        // Whatever came late or broken must not be taken as the next answer.
+        const Reply name = send(h, 0x0104, {}, 1000);
+        checkEq(name.rc, 0, what + ", then the board answers");
+        check(text(name.data).find("SIM-BOARD") != std::string::npos,
+              what + ", then the name query gets its own reply: " + text(name.data));
+    }
+    close_device(h);
+}
+
+const std::vector<ReplyFaultCase> kUsbReplyFaults = {
+    {0x0105, 1000, 0, "a reply with another command code first is skipped"},
+    {0x0106, 1000, 0, "the previous reply repeated first is skipped"},
+    {0x100B, 300, 230, "a reply later than the timeout is no reply"},
+    {0x3001, 1000, 236, "a length field longer than the reply"},
+    {0x1008, 1000, 236, "a length field shorter than a state byte"},
+    {0x4004, 1000, 230, "a reply cut to four bytes"},
+    {0x4006, 1000, 236, "a reply cut after the state byte"},
+};
+
+const std::vector<ReplyFaultCase> kSerialReplyFaults = {
+    {0x0105, 1000, 0, "a reply with another command code first is skipped"},
+    {0x0106, 1000, 0, "the previous reply repeated first is skipped"},
+    {0x100B, 300, 2, "a reply later than the timeout is no reply"},
+    {0x3001, 300, 8, "a length field longer than the reply"},
+    {0x1008, 1000, 236, "a length field shorter than a state byte"},
+    {0x4004, 300, 8, "a reply cut after its length field"},
+    {0x4006, 300, 8, "a reply cut after the state byte"},
+    {0x0009, 300, 2, "no reply at all"},
+};
+
 // Board 09; one raw read that waits 2 seconds for nothing. What the wait costs
 // the CPU is a figure of bench/link.
 void idleRead() {
@@ -399,6 +451,8 @@ int main(int argc, char** argv) {
         {"serial_line", serialLine},
         {"idle_read", idleRead},
         {"unplug", unplug},
+        {"usb_reply_faults", [] { replyFaults("200", kUsbReplyFaults); }},
+        {"serial_reply_faults", [] { replyFaults("COM5", kSerialReplyFaults); }},
         {"script", [&] { script(argc > 2 ? argv[2] : "/tmp"); }},
     };
     auto it = argc > 1 ? scenarios.find(argv[1]) : scenarios.end();
