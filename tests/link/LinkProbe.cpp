@@ -235,7 +235,6 @@ void serialFaults() {
     check(traces.find("[ERROR PACKAGE]:") != std::string::npos, "the trace shows the bad stuffing");
 }
 
-
 // The replies a board can get wrong, each armed on its own command (see the
 // CTest entries): what the exchange returns, and that the board still answers
 // afterwards. `selector` picks the USB board or the serial line.

@@ -1,0 +1,121 @@
+// A host with the SDK inside driving station moves while the simulated board
+// gets a reply wrong or loses its cable: which code the move answers, how often
+// the failing command went out (a lost board is reopened and asked once more,
+// a damaged reply is not), and that a failed move records no card position.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ControlClient.h"
+#include "ListeningHost.h"
+
+namespace {
+
+using mechtest::events;
+using Host = mechtest::ListeningHost;
+
+struct FaultCase {
+    const char* what;
+    int board;         // 0: model 00 on 0483:5740, 1: model 88 on 0483:5741
+    int station;       // where the card lies before the move
+    int target;        // target_id of the move
+    const char* kind;  // fault armed on the board
+    const char* cmd;
+    int count;
+    std::vector<int> codes;   // acceptable results of the move
+    int sent;                 // how often cmd reached the board
+    std::vector<int> events;  // parts of the state change events
+};
+
+// Boards: 00 on 0483:5740, 88 on 0483:5741.
+TEST(FaultRouting, FailedMovesAnswerTheirCodeAndRecordNothing) {
+    kqtest::ControlClient sim;
+    ASSERT_TRUE(sim.connected()) << "run under kiosk-sim --control";
+    Host host;
+    int rc = -1;
+    const Json::Value opened =
+        host.Call(R"({"funccode":"open_dev","object_name":"KQUSBDevice","device_type":0})", &rc);
+    ASSERT_EQ(rc, 0) << opened;
+
+    // clang-format off
+    const std::vector<FaultCase> cases = {
+        {"wrong check byte on the detain command",
+         0, 2, 8, "bad_check", "0x4006", 1, {236}, 1, {}},
+        {"refusing state before the detain command",
+         0, 2, 8, "state", "0x4003", 1, {-123}, 1, {}},
+        {"a reply for another package is skipped",
+         0, 2, 8, "wrong_package", "0x4006", 1, {0}, 1, {8}},
+        {"a reply for another command is skipped",
+         0, 0, 1, "wrong_command", "0x4001", 1, {0}, 1, {1}},
+        {"a broken sensor reply ends the feeding before it starts",
+         0, 0, 2, "bad_check", "0x1002", 1, {236}, 1, {}},
+        {"cable glitch on the detain command: reopened and sent again",
+         0, 2, 8, "unplug", "0x4006", 1, {0}, 2, {8}},
+        {"cable glitch twice: the repetition's failure is answered",
+         0, 2, 8, "unplug", "0x4006", 2, {230, 232}, 2, {}},
+        {"model 88 sends a feeding out with a wrong check byte once more",
+         1, 2, 0, "bad_check", "0x4002", 1, {0}, 2, {}},
+        {"model 88 answers a second wrong check byte",
+         1, 2, 0, "bad_check", "0x4002", 2, {236}, 2, {}},
+    };
+    // clang-format on
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json::Value action;
+        action["action"] = "place_card";
+        action["board"] = c.board;
+        action["station"] = c.station;
+        ASSERT_TRUE(sim.request(action)["ok"].asBool());
+        Json::Value fault;
+        fault["action"] = "fault";
+        fault["board"] = c.board;
+        fault["kind"] = c.kind;
+        fault["cmd"] = c.cmd;
+        fault["count"] = c.count;
+        if (std::string(c.kind) == "unplug") fault["ms"] = 0;
+        ASSERT_TRUE(sim.request(fault)["ok"].asBool());
+        sim.clearRequests();
+        events().clear();
+
+        const std::string select = c.board == 0 ? "0" : "136";
+        const Json::Value reply = host.Call(
+            R"({"funccode":"send_to_parts","object_name":"KQUSBDevice","device_type":)" + select +
+                R"(,"conditions":{"target_id":)" + std::to_string(c.target) + "}}",
+            &rc);
+        EXPECT_NE(std::find(c.codes.begin(), c.codes.end(), rc), c.codes.end()) << reply;
+        EXPECT_EQ(reply["result"].asInt(), rc);
+        // The link codes and state bytes are not in the error table: no message.
+        if (rc == 0) {
+            EXPECT_EQ(reply["msg"].asString().rfind("的工位操作成功"),
+                      reply["msg"].asString().size() - std::string("的工位操作成功").size())
+                << reply;
+        } else {
+            EXPECT_FALSE(reply.isMember("msg")) << reply;
+        }
+
+        const std::vector<uint16_t> commands = sim.commands();
+        const auto code = static_cast<uint16_t>(std::stoi(c.cmd, nullptr, 16));
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), code), c.sent);
+        std::vector<int> seen;
+        for (const Json::Value& e : events())
+            seen.push_back(e["data"]["event_data"]["part_id"].asInt());
+        EXPECT_EQ(seen, c.events);
+
+        // Whatever the move gave, the board is still served afterwards.
+        Json::Value clear;
+        clear["action"] = "clear_faults";
+        clear["board"] = c.board;
+        ASSERT_TRUE(sim.request(clear)["ok"].asBool());
+        host.Call(R"({"funccode":"get_dev_state","object_name":"KQUSBDevice","device_type":)" +
+                      select + "}",
+                  &rc);
+        EXPECT_EQ(rc, 0);
+    }
+    host.Call(R"({"funccode":"close_dev","object_name":"KQUSBDevice"})", &rc);
+    EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
