@@ -118,4 +118,52 @@ TEST(FaultRouting, FailedMovesAnswerTheirCodeAndRecordNothing) {
     EXPECT_EQ(rc, 0);
 }
 
+// Board: 09 with firmware 20180815 (module commands and the reset after an accept).
+// A reset that fails on the accept's thread does not fail the accept; the module
+// is then not ready, and every transfer move resets it first until an accept's
+// reset succeeds.
+TEST(FaultRouting, FailedModuleResetIsMadeUpByTheTransfer) {
+    kqtest::ControlClient sim;
+    ASSERT_TRUE(sim.connected()) << "run under kiosk-sim --control";
+    Host host;
+    int rc = -1;
+    const std::string select = R"("object_name":"KQUSBDevice","device_type":9)";
+    ASSERT_EQ(host.Call(R"({"funccode":"open_dev",)" + select + "}", &rc)["result"].asInt(), 0);
+    auto place = [&sim](int station) {
+        Json::Value action;
+        action["action"] = "place_card";
+        action["station"] = station;
+        return sim.request(action)["ok"].asBool();
+    };
+    // Runs a move and answers how many resets it sent.
+    auto move = [&](int target) {
+        sim.clearRequests();
+        const Json::Value reply =
+            host.Call(R"({"funccode":"send_to_parts",)" + select +
+                          R"(,"conditions":{"target_id":)" + std::to_string(target) + "}}",
+                      &rc);
+        EXPECT_EQ(rc, 0) << "target " << target << ": " << reply;
+        const std::vector<uint16_t> commands = sim.commands();
+        return std::count(commands.begin(), commands.end(), uint16_t{0x400A});
+    };
+
+    ASSERT_TRUE(place(0));
+    Json::Value fault;
+    fault["action"] = "fault";
+    fault["kind"] = "state";
+    fault["cmd"] = "0x400A";
+    ASSERT_TRUE(sim.request(fault)["ok"].asBool());
+    EXPECT_EQ(move(2), 1) << "the accept's reset, refused";
+    EXPECT_EQ(move(11), 1) << "the transfer resets the module first";
+    EXPECT_EQ(sim.mechanism()["card"].asInt(), 11);
+
+    ASSERT_TRUE(place(2));
+    EXPECT_EQ(move(11), 1) << "a reset inside a transfer leaves the module not ready";
+
+    ASSERT_TRUE(place(0));
+    EXPECT_EQ(move(2), 1) << "the accept's reset, done";
+    EXPECT_EQ(move(11), 0) << "ready after the accept: no reset";
+    EXPECT_EQ(sim.mechanism()["card"].asInt(), 11);
+}
+
 }  // namespace
