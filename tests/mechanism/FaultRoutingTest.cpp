@@ -166,4 +166,49 @@ TEST(FaultRouting, FailedModuleResetIsMadeUpByTheTransfer) {
     EXPECT_EQ(sim.mechanism()["card"].asInt(), 11);
 }
 
+// Board: 00. A cable pulled during a move and put back only later: the move and
+// every request until then fail, and the first request after it opens the board
+// again by itself.
+TEST(FaultRouting, BoardPluggedBackIsServedAgain) {
+    kqtest::ControlClient sim;
+    ASSERT_TRUE(sim.connected()) << "run under kiosk-sim --control";
+    Host host;
+    int rc = -1;
+    const std::string select = R"("object_name":"KQUSBDevice","device_type":0)";
+    ASSERT_EQ(host.Call(R"({"funccode":"open_dev",)" + select + "}", &rc)["result"].asInt(), 0);
+    Json::Value action;
+    action["action"] = "place_card";
+    action["station"] = 2;
+    ASSERT_TRUE(sim.request(action)["ok"].asBool());
+    Json::Value pull;
+    pull["action"] = "fault";
+    pull["kind"] = "unplug";
+    pull["cmd"] = "0x4006";
+    ASSERT_TRUE(sim.request(pull)["ok"].asBool());
+
+    const std::string detain =
+        R"({"funccode":"send_to_parts",)" + select + R"(,"conditions":{"target_id":8}})";
+    // Power-off sends one command and answers its code (the state document does not).
+    const std::string powerOff = R"({"funccode":"poweroff_dev",)" + select + "}";
+    host.Call(detain, &rc);
+    // No board to reopen (1348), or one still listed while it goes that fails to open (-1).
+    EXPECT_TRUE(rc == 1348 || rc == -1) << rc;
+    host.Call(powerOff, &rc);
+    EXPECT_TRUE(rc == 1348 || rc == -1) << rc;
+
+    Json::Value plug;
+    plug["action"] = "plug";
+    ASSERT_TRUE(sim.request(plug)["ok"].asBool());
+    ASSERT_TRUE(sim.awaitState([&host, &powerOff, &rc] {
+        host.Call(powerOff, &rc);
+        return rc == 0;
+    })) << "the board is not served again: "
+        << rc;
+    host.Call(detain, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(sim.card().asInt(), 8);
+    host.Call(R"({"funccode":"close_dev","object_name":"KQUSBDevice"})", &rc);
+    EXPECT_EQ(rc, 0);
+}
+
 }  // namespace
