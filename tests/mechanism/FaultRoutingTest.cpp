@@ -121,7 +121,7 @@ TEST(FaultRouting, FailedMovesAnswerTheirCodeAndRecordNothing) {
 // Board: 09 with firmware 20180815 (module commands and the reset after an accept).
 // A reset that fails on the accept's thread does not fail the accept; the module
 // is then not ready, and every transfer move resets it first until an accept's
-// reset succeeds.
+// reset succeeds. A lost board during that reset is reopened on the same thread.
 TEST(FaultRouting, FailedModuleResetIsMadeUpByTheTransfer) {
     kqtest::ControlClient sim;
     ASSERT_TRUE(sim.connected()) << "run under kiosk-sim --control";
@@ -163,6 +163,19 @@ TEST(FaultRouting, FailedModuleResetIsMadeUpByTheTransfer) {
     ASSERT_TRUE(place(0));
     EXPECT_EQ(move(2), 1) << "the accept's reset, done";
     EXPECT_EQ(move(11), 0) << "ready after the accept: no reset";
+    EXPECT_EQ(sim.mechanism()["card"].asInt(), 11);
+
+    // A cable glitch during the reset: the accept's thread reopens the board and
+    // resets once more; the module is then ready.
+    ASSERT_TRUE(place(0));
+    Json::Value glitch;
+    glitch["action"] = "fault";
+    glitch["kind"] = "unplug";
+    glitch["cmd"] = "0x400A";
+    glitch["ms"] = 0;
+    ASSERT_TRUE(sim.request(glitch)["ok"].asBool());
+    EXPECT_EQ(move(2), 2) << "the reset, then its repetition on the reopened board";
+    EXPECT_EQ(move(11), 0) << "ready after the repeated reset";
     EXPECT_EQ(sim.mechanism()["card"].asInt(), 11);
 }
 
