@@ -286,6 +286,24 @@ const std::vector<ReplyFaultCase> kSerialReplyFaults = {
     {0x0009, 300, 2, "no reply at all"},
 };
 
+// A serial board on /dev/COM4 (name=SERIAL) and, with the argument "usb", a USB
+// board 09 (name=USB): open_device(100) takes the USB board when there is one,
+// else the first serial line COM0..COM29 that opens.
+void serialFallback(bool withUsb) {
+    checkEq(change_device_pid(0x0483, 0x5740), withUsb ? 1 : 0, "USB boards attached");
+    Device* h = nullptr;
+    if (open_device(100, &h) != 0) {
+        check(false, "open_device(100)");
+        return;
+    }
+    const Reply r = send(h, 0x0104);
+    checkEq(r.rc, 0, "name query");
+    const std::string want = withUsb ? "USB" : "SERIAL";
+    check(text(r.data).find(want) != std::string::npos,
+          "open_device(100) reached the " + want + " board: " + text(r.data));
+    close_device(h);
+}
+
 // Board 09; one raw read that waits 2 seconds for nothing. What the wait costs
 // the CPU is a figure of bench/link.
 void idleRead() {
@@ -450,6 +468,8 @@ int main(int argc, char** argv) {
         {"serial_line", serialLine},
         {"idle_read", idleRead},
         {"unplug", unplug},
+        {"serial_fallback", [] { serialFallback(false); }},
+        {"usb_first", [] { serialFallback(true); }},
         {"usb_reply_faults", [] { replyFaults("200", kUsbReplyFaults); }},
         {"serial_reply_faults", [] { replyFaults("COM5", kSerialReplyFaults); }},
         {"script", [&] { script(argc > 2 ? argv[2] : "/tmp"); }},
