@@ -284,6 +284,7 @@ const std::vector<ReplyFaultCase> kSerialReplyFaults = {
     {0x4004, 300, 8, "a reply cut after its length field"},
     {0x4006, 300, 8, "a reply cut after the state byte"},
     {0x0009, 300, 2, "no reply at all"},
+    {0x0302, 1000, 3, "1100 junk bytes before the reply fill the receive log"},
 };
 
 // A serial board on /dev/COM4 (name=SERIAL) and, with the argument "usb", a USB
