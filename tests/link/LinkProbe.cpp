@@ -120,6 +120,27 @@ void addressProbe() {
     checkEq(open_device_by_path("106", &h), -1, "no board answers 6");
 }
 
+// Boards: 09,addr=7 that does not answer the probe, and 09,addr=5 that answers it
+// with a refusing state byte: the silent board is passed over after the probe's
+// timeout, and the state byte does not matter.
+void addressProbeFaults() {
+    change_device_pid(0x0483, 0x5740);
+    Device* h = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    checkEq(open_device_by_path("105", &h), 0, "selector 105 passes the silent board");
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    check(waited.count() >= 190 && waited.count() < 3000,
+          "the silent board cost the probe's 200 ms (" + std::to_string(waited.count()) + " ms)");
+    if (h != nullptr) {
+        const Reply r = send(h, 0x0104);
+        checkEq(r.rc, 0, "exchange through the probed handle");
+        checkEq(static_cast<unsigned>(static_cast<unsigned short>(r.package)), 0x0501u,
+                "package number carries address 5");
+        close_device(h);
+    }
+}
+
 // No boards, no /dev/COMn.
 void nothing() {
     Device* h = nullptr;
@@ -463,6 +484,7 @@ int main(int argc, char** argv) {
         {"open_selectors", openSelectors},
         {"address_probe", addressProbe},
         {"nothing", nothing},
+        {"address_probe_faults", addressProbeFaults},
         {"exchange_faults", exchangeFaults},
         {"frames", [&] { frames(argc > 2 ? argv[2] : ""); }},
         {"serial_faults", serialFaults},
