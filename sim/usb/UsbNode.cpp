@@ -201,6 +201,20 @@ void UsbNode::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
         if (check.converted && convertedNoted_.insert(raw->endpoint).second && callbacks_.note) {
             callbacks_.note("notice", "usbfs: " + check.why);
         }
+        // usbfs claims the endpoint's interface for a driver that did not: refused
+        // while the system's driver holds it.
+        const int held = interfaceHeldFor(raw->endpoint);
+        if (held >= 0) {
+            g_object_unref(urbData);
+            if (callbacks_.note) {
+                callbacks_.note("protocol_error",
+                                "usbfs: transfer on interface " + std::to_string(held) +
+                                    " refused: " + identity_.interfaces[held].kernelDriver +
+                                    " is bound to it (detach it first)");
+            }
+            umockdev_ioctl_client_complete(client, -1, EBUSY);
+            return;
+        }
     }
     UMockdevIoctlData* buffer = nullptr;
     if (raw->buffer_length > 0) {
@@ -227,6 +241,16 @@ void UsbNode::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
         deliverLocked();
     }
     updateReadinessLocked();
+}
+
+int UsbNode::interfaceHeldFor(uint8_t endpoint) const {
+    if ((endpoint & 0x7F) == 0) return -1;
+    for (size_t i = 0; i < identity_.interfaces.size(); ++i) {
+        for (const auto& ep : identity_.interfaces[i].endpoints) {
+            if (ep.address == endpoint) return driverBound_[i] ? static_cast<int>(i) : -1;
+        }
+    }
+    return -1;
 }
 
 int UsbNode::claim(UMockdevIoctlClient* client, UMockdevIoctlData* arg, bool disconnect) {

@@ -67,6 +67,8 @@ class UsbNode {
     int claim(UMockdevIoctlClient* client, UMockdevIoctlData* arg, bool disconnect)
         REQUIRES(mutex_);
     void getDriver(UMockdevIoctlClient* client, UMockdevIoctlData* arg) REQUIRES(mutex_);
+    // The interface of `endpoint` while a kernel driver holds it, else -1.
+    int interfaceHeldFor(uint8_t endpoint) const REQUIRES(mutex_);
     void driverIoctl(UMockdevIoctlClient* client, UMockdevIoctlData* arg) REQUIRES(mutex_);
     // Fills waiting IN URBs from the queued packets.
     void deliverLocked() REQUIRES(mutex_);
