@@ -192,14 +192,15 @@ const std::vector<OptionKind>& optionKinds() {
          "data lengths (board answers below), transfer types usbfs does not allow on an "
          "endpoint (refused with EINVAL as the kernel does, ENOENT for an endpoint the device "
          "does not have; a bulk transfer on an interrupt endpoint is taken as an interrupt "
-         "transfer), malformed printer requests, and "
-         "serial hosts whose line settings differ from the board's",
+         "transfer), claims of a board's interface while the system's HID driver still holds "
+         "it (EBUSY, as usbfs answers a driver that does not detach it first), malformed "
+         "printer requests, and serial hosts whose line settings differ from the board's",
          Phase::Setting,
          [](const std::string&, SimContext& ctx, std::string*) { return setStrict(true, ctx); }},
         {"lenient", "",
          "answer all of that as kiosk-sim did before: unknown commands as done, any length, "
-         "any transfer type, any printer request, any line setting (the journal says so at "
-         "start)",
+         "any transfer type, any claim, any printer request, any line setting (the journal "
+         "says so at start)",
          Phase::Setting,
          [](const std::string&, SimContext& ctx, std::string*) { return setStrict(false, ctx); }},
         {"log", "FILE", "write every frame and physical change to FILE ('-': standard error)",

@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
     if (!app::applyOptions(args, ctx, &error)) return fail(kUsageError, error);
     if (!ctx.strict) {
         journal.note("sim", "notice",
-                     "lenient: unknown commands, wrong data lengths, transfer types, malformed "
-                     "printer requests and line settings are answered, not refused as the "
-                     "hardware refuses them");
+                     "lenient: unknown commands, wrong data lengths, transfer types, claims "
+                     "without detaching the kernel driver, malformed printer requests and line "
+                     "settings are answered, not refused as the hardware refuses them");
     }
 
     std::unique_ptr<app::ControlServer> control;

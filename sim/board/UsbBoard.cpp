@@ -26,6 +26,7 @@ usb::UsbIdentity UsbBoard::identity() const {
     id.serial.erase(std::remove(id.serial.begin(), id.serial.end(), ' '), id.serial.end());
     usb::InterfaceDesc itf;
     itf.interfaceClass = 0x03;
+    itf.kernelDriver = "usbhid";
     itf.endpoints = {{kInEndpoint, usb::TransferType::Interrupt, 64, 1},
                      {kOutEndpoint, usb::TransferType::Interrupt, 64, 1},
                      {0x82, usb::TransferType::Interrupt, 64, 1}};

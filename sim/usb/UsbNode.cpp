@@ -54,7 +54,9 @@ UsbNode::UsbNode(std::string devnode, UsbIdentity identity, Callbacks callbacks,
     : devnode_(std::move(devnode)),
       identity_(std::move(identity)),
       callbacks_(std::move(callbacks)),
-      strict_(strict) {}
+      strict_(strict) {
+    for (const auto& itf : identity_.interfaces) driverBound_.push_back(!itf.kernelDriver.empty());
+}
 
 UsbNode::~UsbNode() {
     if (handler_) {
@@ -146,30 +148,17 @@ bool UsbNode::handle(UMockdevIoctlClient* client) {
             return true;
         case USBDEVFS_CLAIMINTERFACE:
         case USBDEVFS_DISCONNECT_CLAIM: {
-            if (!connected_) {
-                umockdev_ioctl_client_complete(client, -1, ENODEV);
-                return true;
-            }
-            int number = 0;
-            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(int), nullptr);
-            if (d) {
-                memcpy(&number, d->data, sizeof number);
-                g_object_unref(d);
-            }
-            if (number < 0 || static_cast<size_t>(number) >= identity_.interfaces.size()) {
-                umockdev_ioctl_client_complete(client, -1, EINVAL);
-                return true;
-            }
-            // A new session: replies meant for an earlier driver are not handed to this one.
-            toHost_.clear();
-            umockdev_ioctl_client_complete(client, 0, 0);
+            const int number = claim(client, arg, request == USBDEVFS_DISCONNECT_CLAIM);
+            if (number < 0) return true;
             lock.unlock();
             if (callbacks_.claim) callbacks_.claim(number);
             return true;
         }
+        case USBDEVFS_GETDRIVER:
+            getDriver(client, arg);
+            return true;
         case USBDEVFS_IOCTL:
-            // Re-attaching a kernel driver on release: there is none.
-            umockdev_ioctl_client_complete(client, -1, ENODATA);
+            driverIoctl(client, arg);
             return true;
         case USBDEVFS_RELEASEINTERFACE:
         case USBDEVFS_CLEAR_HALT:
@@ -212,6 +201,20 @@ void UsbNode::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
         if (check.converted && convertedNoted_.insert(raw->endpoint).second && callbacks_.note) {
             callbacks_.note("notice", "usbfs: " + check.why);
         }
+        // usbfs claims the endpoint's interface for a driver that did not: refused
+        // while the system's driver holds it.
+        const int held = interfaceHeldFor(raw->endpoint);
+        if (held >= 0) {
+            g_object_unref(urbData);
+            if (callbacks_.note) {
+                callbacks_.note("protocol_error",
+                                "usbfs: transfer on interface " + std::to_string(held) +
+                                    " refused: " + identity_.interfaces[held].kernelDriver +
+                                    " is bound to it (detach it first)");
+            }
+            umockdev_ioctl_client_complete(client, -1, EBUSY);
+            return;
+        }
     }
     UMockdevIoctlData* buffer = nullptr;
     if (raw->buffer_length > 0) {
@@ -238,6 +241,133 @@ void UsbNode::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
         deliverLocked();
     }
     updateReadinessLocked();
+}
+
+int UsbNode::interfaceHeldFor(uint8_t endpoint) const {
+    if ((endpoint & 0x7F) == 0) return -1;
+    for (size_t i = 0; i < identity_.interfaces.size(); ++i) {
+        for (const auto& ep : identity_.interfaces[i].endpoints) {
+            if (ep.address == endpoint) return driverBound_[i] ? static_cast<int>(i) : -1;
+        }
+    }
+    return -1;
+}
+
+int UsbNode::claim(UMockdevIoctlClient* client, UMockdevIoctlData* arg, bool disconnect) {
+    if (!connected_) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return -1;
+    }
+    // CLAIMINTERFACE passes the interface number, DISCONNECT_CLAIM a structure that
+    // starts with it.
+    usbdevfs_disconnect_claim dc{};
+    const size_t size = disconnect ? sizeof dc : sizeof dc.interface;
+    UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, size, nullptr);
+    if (!d) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return -1;
+    }
+    memcpy(&dc, d->data, size);
+    g_object_unref(d);
+    dc.driver[sizeof dc.driver - 1] = '\0';
+    const unsigned number = dc.interface;
+    if (number >= identity_.interfaces.size()) {
+        umockdev_ioctl_client_complete(client, -1, EINVAL);
+        return -1;
+    }
+    const std::string& driver = identity_.interfaces[number].kernelDriver;
+    if (disconnect && driverBound_[number]) {
+        // The flags name the one driver to detach, or the one driver to leave bound.
+        const bool named = driver == dc.driver;
+        const bool detach = (dc.flags & USBDEVFS_DISCONNECT_CLAIM_IF_DRIVER)       ? named
+                            : (dc.flags & USBDEVFS_DISCONNECT_CLAIM_EXCEPT_DRIVER) ? !named
+                                                                                   : true;
+        if (detach) {
+            driverBound_[number] = false;
+            if (callbacks_.note)
+                callbacks_.note("session", "kernel driver " + driver + " detached from interface " +
+                                               std::to_string(number));
+        }
+    }
+    if (strict_ && driverBound_[number]) {
+        if (callbacks_.note) {
+            callbacks_.note("protocol_error", "usbfs: claim of interface " +
+                                                  std::to_string(number) + " refused: " + driver +
+                                                  " is bound to it (detach it first)");
+        }
+        umockdev_ioctl_client_complete(client, -1, EBUSY);
+        return -1;
+    }
+    // A new session: replies meant for an earlier driver are not handed to this one.
+    toHost_.clear();
+    umockdev_ioctl_client_complete(client, 0, 0);
+    return static_cast<int>(number);
+}
+
+void UsbNode::getDriver(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+    if (!connected_) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return;
+    }
+    UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr);
+    if (!d) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    auto* gd = reinterpret_cast<usbdevfs_getdriver*>(d->data);
+    const unsigned number = gd->interface;
+    if (number >= identity_.interfaces.size()) {
+        umockdev_ioctl_client_complete(client, -1, EINVAL);
+    } else if (!driverBound_[number]) {
+        umockdev_ioctl_client_complete(client, -1, ENODATA);
+    } else {
+        const std::string& driver = identity_.interfaces[number].kernelDriver;
+        memset(gd->driver, 0, sizeof gd->driver);
+        memcpy(gd->driver, driver.data(), std::min(driver.size(), sizeof gd->driver - 1));
+        umockdev_ioctl_client_complete(client, 0, 0);
+    }
+    g_object_unref(d);
+}
+
+void UsbNode::driverIoctl(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+    if (!connected_) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return;
+    }
+    UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
+    if (!d) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    usbdevfs_ioctl command{};
+    memcpy(&command, d->data, sizeof command);
+    g_object_unref(d);
+    if (command.ifno < 0 || static_cast<size_t>(command.ifno) >= identity_.interfaces.size()) {
+        umockdev_ioctl_client_complete(client, -1, EINVAL);
+        return;
+    }
+    const auto number = static_cast<size_t>(command.ifno);
+    const std::string& driver = identity_.interfaces[number].kernelDriver;
+    if (command.ioctl_code == static_cast<int>(USBDEVFS_CONNECT)) {
+        // Re-attaching the kernel driver on release: only where there is one.
+        if (driver.empty()) {
+            umockdev_ioctl_client_complete(client, -1, ENODATA);
+        } else if (driverBound_[number]) {
+            umockdev_ioctl_client_complete(client, -1, EBUSY);
+        } else {
+            driverBound_[number] = true;
+            umockdev_ioctl_client_complete(client, 0, 0);
+        }
+    } else if (command.ioctl_code == static_cast<int>(USBDEVFS_DISCONNECT)) {
+        if (!driverBound_[number]) {
+            umockdev_ioctl_client_complete(client, -1, ENODATA);
+        } else {
+            driverBound_[number] = false;
+            umockdev_ioctl_client_complete(client, 0, 0);
+        }
+    } else {
+        umockdev_ioctl_client_complete(client, -1, ENOTTY);
+    }
 }
 
 void UsbNode::answerControl(Urb& urb) {

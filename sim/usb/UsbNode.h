@@ -61,6 +61,15 @@ class UsbNode {
     void reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg) REQUIRES(mutex_);
     void discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg) REQUIRES(mutex_);
     void answerControl(Urb& urb);
+    // CLAIMINTERFACE and DISCONNECT_CLAIM, GETDRIVER, and USBDEVFS_IOCTL's CONNECT and
+    // DISCONNECT: the kernel drivers bound to the interfaces.
+    // The claim answers the client; the interface claimed, or -1.
+    int claim(UMockdevIoctlClient* client, UMockdevIoctlData* arg, bool disconnect)
+        REQUIRES(mutex_);
+    void getDriver(UMockdevIoctlClient* client, UMockdevIoctlData* arg) REQUIRES(mutex_);
+    // The interface of `endpoint` while a kernel driver holds it, else -1.
+    int interfaceHeldFor(uint8_t endpoint) const REQUIRES(mutex_);
+    void driverIoctl(UMockdevIoctlClient* client, UMockdevIoctlData* arg) REQUIRES(mutex_);
     // Fills waiting IN URBs from the queued packets.
     void deliverLocked() REQUIRES(mutex_);
     // Keeps the FIFO byte in line with "something can be reaped".
@@ -77,6 +86,8 @@ class UsbNode {
     // Endpoints whose bulk-to-interrupt conversion has been journaled.
     std::set<uint8_t> convertedNoted_ GUARDED_BY(mutex_);
     bool connected_ GUARDED_BY(mutex_) = true;
+    // Per interface: its kernel driver is bound (it is until a claim detaches it).
+    std::vector<bool> driverBound_ GUARDED_BY(mutex_);
     kqbase::UniqueFd fifoFd_ GUARDED_BY(mutex_);
     bool fifoHoldsByte_ GUARDED_BY(mutex_) = false;
     std::list<std::unique_ptr<Urb>> urbs_ GUARDED_BY(mutex_);

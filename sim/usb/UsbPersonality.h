@@ -35,6 +35,10 @@ struct InterfaceDesc {
     uint8_t interfaceSubClass = 0;
     uint8_t interfaceProtocol = 0;
     std::vector<EndpointDesc> endpoints;  // in descriptor order
+    // The kernel driver the system binds to the interface when the device appears
+    // ("usbhid" for a HID interface); empty: none. A driver claims such an interface
+    // only after detaching it, as usbfs refuses the claim with EBUSY while it is bound.
+    std::string kernelDriver;
 };
 
 struct UsbIdentity {

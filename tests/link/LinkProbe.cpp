@@ -120,6 +120,27 @@ void addressProbe() {
     checkEq(open_device_by_path("106", &h), -1, "no board answers 6");
 }
 
+// Boards: 09,addr=7 that does not answer the probe, and 09,addr=5 that answers it
+// with a refusing state byte: the silent board is passed over after the probe's
+// timeout, and the state byte does not matter.
+void addressProbeFaults() {
+    change_device_pid(0x0483, 0x5740);
+    Device* h = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    checkEq(open_device_by_path("105", &h), 0, "selector 105 passes the silent board");
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    check(waited.count() >= 190 && waited.count() < 3000,
+          "the silent board cost the probe's 200 ms (" + std::to_string(waited.count()) + " ms)");
+    if (h != nullptr) {
+        const Reply r = send(h, 0x0104);
+        checkEq(r.rc, 0, "exchange through the probed handle");
+        checkEq(static_cast<unsigned>(static_cast<unsigned short>(r.package)), 0x0501u,
+                "package number carries address 5");
+        close_device(h);
+    }
+}
+
 // No boards, no /dev/COMn.
 void nothing() {
     Device* h = nullptr;
@@ -233,6 +254,76 @@ void serialFaults() {
               traces.find("11 22") != std::string::npos,
           "the trace shows the junk as dirty data");
     check(traces.find("[ERROR PACKAGE]:") != std::string::npos, "the trace shows the bad stuffing");
+}
+
+// The replies a board can get wrong, each armed on its own command (see the
+// CTest entries): what the exchange returns, and that the board still answers
+// afterwards. `selector` picks the USB board or the serial line.
+struct ReplyFaultCase {
+    short cmd;
+    int timeout;
+    int want;
+    const char* what;
+};
+
+void replyFaults(const char* selector, const std::vector<ReplyFaultCase>& cases) {
+    change_device_pid(0x0483, 0x5740);
+    Device* h = nullptr;
+    if (open_device_by_path(selector, &h) != 0) {
+        check(false, std::string("open ") + selector);
+        return;
+    }
+    for (const ReplyFaultCase& c : cases) {
+        const std::string what = std::string(selector) + ": " + c.what;
+        const Reply r = send(h, c.cmd, {}, c.timeout);
+        checkEq(r.rc, c.want, what);
+        // Whatever came late or broken must not be taken as the next answer.
+        const Reply name = send(h, 0x0104, {}, 1000);
+        checkEq(name.rc, 0, what + ", then the board answers");
+        check(text(name.data).find("SIM-BOARD") != std::string::npos,
+              what + ", then the name query gets its own reply: " + text(name.data));
+    }
+    close_device(h);
+}
+
+const std::vector<ReplyFaultCase> kUsbReplyFaults = {
+    {0x0105, 1000, 0, "a reply with another command code first is skipped"},
+    {0x0106, 1000, 0, "the previous reply repeated first is skipped"},
+    {0x100B, 300, 230, "a reply later than the timeout is no reply"},
+    {0x3001, 1000, 236, "a length field longer than the reply"},
+    {0x1008, 1000, 236, "a length field shorter than a state byte"},
+    {0x4004, 1000, 230, "a reply cut to four bytes"},
+    {0x4006, 1000, 236, "a reply cut after the state byte"},
+};
+
+const std::vector<ReplyFaultCase> kSerialReplyFaults = {
+    {0x0105, 1000, 0, "a reply with another command code first is skipped"},
+    {0x0106, 1000, 0, "the previous reply repeated first is skipped"},
+    {0x100B, 300, 2, "a reply later than the timeout is no reply"},
+    {0x3001, 300, 8, "a length field longer than the reply"},
+    {0x1008, 1000, 236, "a length field shorter than a state byte"},
+    {0x4004, 300, 8, "a reply cut after its length field"},
+    {0x4006, 300, 8, "a reply cut after the state byte"},
+    {0x0009, 300, 2, "no reply at all"},
+    {0x0302, 1000, 3, "1100 junk bytes before the reply fill the receive log"},
+};
+
+// A serial board on /dev/COM4 (name=SERIAL) and, with the argument "usb", a USB
+// board 09 (name=USB): open_device(100) takes the USB board when there is one,
+// else the first serial line COM0..COM29 that opens.
+void serialFallback(bool withUsb) {
+    checkEq(change_device_pid(0x0483, 0x5740), withUsb ? 1 : 0, "USB boards attached");
+    Device* h = nullptr;
+    if (open_device(100, &h) != 0) {
+        check(false, "open_device(100)");
+        return;
+    }
+    const Reply r = send(h, 0x0104);
+    checkEq(r.rc, 0, "name query");
+    const std::string want = withUsb ? "USB" : "SERIAL";
+    check(text(r.data).find(want) != std::string::npos,
+          "open_device(100) reached the " + want + " board: " + text(r.data));
+    close_device(h);
 }
 
 // Board 09; one raw read that waits 2 seconds for nothing. What the wait costs
@@ -393,12 +484,17 @@ int main(int argc, char** argv) {
         {"open_selectors", openSelectors},
         {"address_probe", addressProbe},
         {"nothing", nothing},
+        {"address_probe_faults", addressProbeFaults},
         {"exchange_faults", exchangeFaults},
         {"frames", [&] { frames(argc > 2 ? argv[2] : ""); }},
         {"serial_faults", serialFaults},
         {"serial_line", serialLine},
         {"idle_read", idleRead},
         {"unplug", unplug},
+        {"serial_fallback", [] { serialFallback(false); }},
+        {"usb_first", [] { serialFallback(true); }},
+        {"usb_reply_faults", [] { replyFaults("200", kUsbReplyFaults); }},
+        {"serial_reply_faults", [] { replyFaults("COM5", kSerialReplyFaults); }},
         {"script", [&] { script(argc > 2 ? argv[2] : "/tmp"); }},
     };
     auto it = argc > 1 ? scenarios.find(argv[1]) : scenarios.end();

@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"Handshake", {"--printer", "A1"}, "SimLink.HandshakeAndReplyChecks"},
         Scenario{"PulledCable", {"--printer", "A1"}, "SimLink.PulledCable*"},
         Scenario{"PluggedBack", {"--printer", "A1"}, "SimLink.PrinterPluggedBack*"},
+        Scenario{"GoneForGood", {"--printer", "A1"}, "SimLink.PrinterGoneForGood*"},
         Scenario{"SlowLink", {"--printer", "A1"}, "SimSlowLink.*"},
         Scenario{"EcptestNoPrinter", {}, "SimEcptest.NoPrinter"},
         Scenario{"EcptestNoIdentity", {"--printer", "A1"}, "SimEcptest.PrinterWithoutIdentity"},

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -437,6 +438,43 @@ TEST(SimLink, PrinterPluggedBackIsFoundAgain) {
     EXPECT_FALSE(sim.printer(0)["card_inside"].asBool());
     EXPECT_EQ(0, kq_ecp_accept(p, 1));
     EXPECT_TRUE(sim.printer(0)["card_inside"].asBool());
+}
+
+// Printer A1 whose cable is pulled and left out: every call fails with a link code,
+// soon, also on a handle whose ports were closed; once the cable is back the same
+// handle serves again.
+TEST(SimLink, PrinterGoneForGoodFailsEveryCall) {
+    ControlClient sim;
+    ASSERT_TRUE(sim.connected());
+    kqCR80_Pram* p = openPrinter("A1");
+    ASSERT_NE(nullptr, p);
+    ASSERT_EQ(0, kq_ecp_accept(p, 0));
+    ASSERT_TRUE(sim.action("printer_unplug", 0));
+    ASSERT_FALSE(sim.printer(0)["plugged"].asBool());
+
+    std::vector<char> image = picture();
+    const auto start = std::chrono::steady_clock::now();
+    for (bool closed : {false, true}) {
+        if (closed) {
+            EXPECT_EQ(0, kq_ecp_close());
+        }
+        const std::string when = closed ? "after kq_ecp_close" : "while open";
+        EXPECT_NE(0, kq_ecp_eject(p)) << when;
+        EXPECT_NE(0, kq_ecp_erase(p)) << when;
+        EXPECT_NE(0, kq_ecp_print(p, image.data(), KQ_ECP_IMAGE_BYTES, 944, 672)) << when;
+        char json[2048] = {};
+        EXPECT_NE(0, kq_ecp_info(p, json)) << when;
+    }
+    // A write to a missing device fails at once: no read timeout is waited out.
+    EXPECT_LT(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count(),
+        5);
+
+    ASSERT_TRUE(sim.action("printer_plug", 0));
+    ASSERT_TRUE(sim.printer(0)["plugged"].asBool());
+    EXPECT_EQ(0, kq_ecp_eject(p));
+    EXPECT_FALSE(sim.printer(0)["card_inside"].asBool());
 }
 
 // Printer A1: faults that cost the driver's 5-second read timeout.

@@ -15,6 +15,11 @@
 //                                          the first such device (kept open for the next
 //                                          usb step): HEX out, or 64 bytes in ("-");
 //                                          prints "usb TYPE EP ok|ERROR [HEX]"
+//   claim VID:PID detach|keep|none         open the first such device and claim interface 0,
+//                                          detaching the kernel driver first or not, or
+//                                          (none) send one report to endpoint 01 unclaimed;
+//                                          prints "claim MODE DRIVER RESULT" with the
+//                                          kernel driver bound before ("-": none)
 //   control JSON                           a request on $KIOSK_SIM_CONTROL, prints the result
 //   subscribe                              keep a connection to $KIOSK_SIM_CONTROL open
 //   events                                 print what came on it so far, "event LINE"
@@ -334,6 +339,7 @@ struct AnyUsb {
         const unsigned pid = strtoul(want.substr(want.find(':') + 1).c_str(), nullptr, 16);
         handle = libusb_open_device_with_vid_pid(ctx, static_cast<uint16_t>(vid),
                                                  static_cast<uint16_t>(pid));
+        if (handle) libusb_set_auto_detach_kernel_driver(handle, 1);
         if (handle && libusb_claim_interface(handle, 0) != 0) {
             libusb_close(handle);
             handle = nullptr;
@@ -342,6 +348,45 @@ struct AnyUsb {
         return handle != nullptr;
     }
 };
+
+// Claims interface 0 of the first device with these ids in a session of its own
+// ("detach" or "keep"), or sends it one report without a claim ("none").
+int claimStep(const std::string& vidPid, const std::string& mode) {
+    libusb_context* ctx = nullptr;
+    if (libusb_init(&ctx) != 0) {
+        puts("error init");
+        return 1;
+    }
+    const unsigned vid = strtoul(vidPid.c_str(), nullptr, 16);
+    const unsigned pid = strtoul(vidPid.substr(vidPid.find(':') + 1).c_str(), nullptr, 16);
+    libusb_device_handle* handle = libusb_open_device_with_vid_pid(ctx, static_cast<uint16_t>(vid),
+                                                                   static_cast<uint16_t>(pid));
+    if (!handle) {
+        puts("error open");
+        libusb_exit(ctx);
+        return 1;
+    }
+    const int active = libusb_kernel_driver_active(handle, 0);
+    int rc = 0;
+    if (mode == "none") {
+        unsigned char report[64] = {0x01, 0x0A, 0x09, 0xAA, 0xBB, 0x05,
+                                    0x00, 0x01, 0x00, 0x01, 0x30, 0x30};
+        int sent = 0;
+        rc = libusb_interrupt_transfer(handle, 0x01, report, sizeof report, &sent, 300);
+    } else {
+        if (mode == "detach") libusb_set_auto_detach_kernel_driver(handle, 1);
+        rc = libusb_claim_interface(handle, 0);
+        if (rc == 0) libusb_release_interface(handle, 0);
+    }
+    printf("claim %s %s %s\n", mode.c_str(),
+           active == 1   ? "bound"
+           : active == 0 ? "-"
+                         : libusb_error_name(active),
+           rc == 0 ? "ok" : libusb_error_name(rc));
+    libusb_close(handle);
+    libusb_exit(ctx);
+    return 0;
+}
 
 int usbTransfer(AnyUsb& usb, const std::string& vidPid, const std::string& type,
                 const std::string& endpoint, const std::string& data, int timeout) {
@@ -470,6 +515,9 @@ int main(int argc, char** argv) {
             failures += usbTransfer(anyUsb, arg(i + 1), arg(i + 2), arg(i + 3), arg(i + 4),
                                     atoi(arg(i + 5).c_str()));
             i += 6;
+        } else if (step == "claim") {
+            failures += claimStep(arg(i + 1), arg(i + 2));
+            i += 3;
         } else if (step == "control") {
             failures += controlRequest(arg(i + 1));
             i += 2;

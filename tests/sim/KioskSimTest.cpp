@@ -411,6 +411,33 @@ TEST(KioskSimStrict, UsbTransferTypesFollowUsbfs) {
     }
 }
 
+// The board's interface is HID, which the system's own driver holds when the board
+// appears: a driver claims it, or sends on it, only after detaching that driver, as
+// on the kiosk. The detached driver comes back when the claim is released, so every
+// session detaches.
+TEST(KioskSimStrict, BoundKernelDriverRefusesTheClaim) {
+    const Args client = {"claim",     "0483:5740", "keep",      "claim",     "0483:5740",
+                         "none",      "claim",     "0483:5740", "detach",    "claim",
+                         "0483:5740", "keep",      "claim",     "0483:5760", "keep"};
+    for (bool strict : {true, false}) {
+        SimRun r = runSim(
+            {"--printer", "SIM000000001", "--board", "09", strict ? "--strict" : "--lenient"},
+            client);
+        const std::vector<std::string> want = {
+            strict ? "claim keep bound LIBUSB_ERROR_BUSY" : "claim keep bound ok",
+            strict ? "claim none bound LIBUSB_ERROR_IO" : "claim none bound ok",
+            "claim detach bound ok",
+            strict ? "claim keep bound LIBUSB_ERROR_BUSY" : "claim keep bound ok",
+            "claim keep - ok",
+        };
+        EXPECT_EQ(r.lines("claim "), want) << (strict ? "strict" : "lenient") << r.out << r.log;
+        for (const char* text : {"usbfs: claim of interface 0 refused: usbhid is bound to it",
+                                 "usbfs: transfer on interface 0 refused: usbhid is bound to it"}) {
+            EXPECT_EQ(contains(r.log, text), strict) << text << "\n" << r.log;
+        }
+    }
+}
+
 TEST(KioskSimSerial, LineSettingsMustMatchTheBoards) {
     const std::string base = "/dev/" + serialName();
     const std::string plain = base + "a", slow = base + "b", even = base + "c";
