@@ -26,6 +26,8 @@ struct Board {
     Board() {
         libusb_init(&ctx);
         handle = libusb_open_device_with_vid_pid(ctx, 0x0483, 0x5740);
+        // The board's HID interface is bound to the system's driver until detached.
+        if (handle) libusb_set_auto_detach_kernel_driver(handle, 1);
         if (handle && libusb_claim_interface(handle, 0) != 0) {
             libusb_close(handle);
             handle = nullptr;
