@@ -33,23 +33,35 @@ std::string matchFile(FcPattern* pattern, const std::function<bool(FcPattern*)>&
     return file;
 }
 
+// Asks for face's weight and slant; fontconfig then prefers the bold or italic file of
+// a family and falls back to the nearest face the family has.
+bool addFace(FcPattern* pattern, const FontFace& face) {
+    const int weight = face.weight < 1 ? 400 : (face.weight > 1000 ? 1000 : face.weight);
+    return FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight)) &&
+           FcPatternAddInteger(pattern, FC_SLANT, face.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+}
+
 }  // namespace
 
-std::string defaultFontFile() {
+std::string defaultFontFile(const FontFace& face) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
     if (pattern == nullptr) {
+        return {};
+    }
+    if (!addFace(pattern, face)) {
+        FcPatternDestroy(pattern);
         return {};
     }
     return matchFile(pattern, [](FcPattern*) { return true; });
 }
 
-std::string familyFontFile(const std::string& family) {
+std::string familyFontFile(const std::string& family, const FontFace& face) {
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr) {
         return {};
     }
     const auto* name = reinterpret_cast<const FcChar8*>(family.c_str());
-    if (!FcPatternAddString(pattern, FC_FAMILY, name)) {
+    if (!FcPatternAddString(pattern, FC_FAMILY, name) || !addFace(pattern, face)) {
         FcPatternDestroy(pattern);
         return {};
     }

@@ -5,12 +5,19 @@
 
 namespace cardpaint {
 
-// The default sans-serif font file, one with Chinese where there is one; empty
-// when fontconfig knows none.
-std::string defaultFontFile();
+// The face asked for within a family: a weight on the 100 to 900 scale of CSS and
+// OpenType (400 regular, 700 bold) and upright or italic.
+struct FontFace {
+    int weight = 400;
+    bool italic = false;
+};
 
-// The file of the font family `family` (case ignored) when fontconfig holds
-// that family, else empty.
-std::string familyFontFile(const std::string& family);
+// The default sans-serif font file nearest to face, one with Chinese where there is
+// one; empty when fontconfig knows none.
+std::string defaultFontFile(const FontFace& face = {});
+
+// The file of the face of font family `family` (case ignored) nearest to face when
+// fontconfig holds that family, else empty.
+std::string familyFontFile(const std::string& family, const FontFace& face = {});
 
 }  // namespace cardpaint

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 #include "DrawContext.h"
 #include "ExceptionBoundary.h"
@@ -32,27 +33,49 @@ bool namesFile(const std::string& font) {
            suffix == "pfa";
 }
 
+// The face the text settings ask for. The settings apply in the order bold, weight,
+// italic, underline, a later style replacing an earlier one: bold then italic is
+// italic, and underline clears both.
+cardpaint::FontFace faceFor(const DrawContext& canvas) {
+    enum class Style { None, Bold, Italic } style = Style::None;
+    if (canvas.bold) {
+        style = Style::Bold;
+    }
+    if (canvas.italic) {
+        style = Style::Italic;
+    }
+    if (canvas.underline) {
+        style = Style::None;
+    }
+    cardpaint::FontFace face;
+    face.weight = canvas.fontWeight != 0 ? canvas.fontWeight : style == Style::Bold ? 700 : 400;
+    face.italic = style == Style::Italic;
+    return face;
+}
+
 // The font text is drawn in. Without a font set, the system's default font: the
 // imaging library's own default is a Ghostscript font that a kiosk often lacks,
 // and without it no text could be drawn before a font is set. A family the system
-// knows, such as "DejaVu Sans", is given as its file, since the imaging library
-// does not take family names with blanks; other names go to it as they are.
+// knows, such as "DejaVu Sans", is given as the file of its face nearest to the
+// weight and slant asked for (its bold or italic file where it has one), since the
+// imaging library does not take family names with blanks and draws a font file as it
+// is; other names go to it as they are.
 std::string fontFor(const DrawContext& canvas) {
     const std::string name = canvas.fontName;
-    if (name.empty()) {
-        static const std::string fallback = cardpaint::defaultFontFile();
-        return fallback;
-    }
-    if (namesFile(name)) {
+    if (!name.empty() && namesFile(name)) {
         return name;
     }
-    // Reading the system's font list costs more than drawing: each name is looked up once.
+    const cardpaint::FontFace face = faceFor(canvas);
+    // Reading the system's font list costs more than drawing: each face is looked up once.
     static std::mutex lock;
-    static std::map<std::string, std::string> families;
+    static std::map<std::tuple<std::string, int, bool>, std::string> files;
     std::lock_guard<std::mutex> guard(lock);
-    auto known = families.find(name);
-    if (known == families.end()) {
-        known = families.emplace(name, cardpaint::familyFontFile(name)).first;
+    const auto key = std::make_tuple(name, face.weight, face.italic);
+    auto known = files.find(key);
+    if (known == files.end()) {
+        const std::string file =
+            name.empty() ? cardpaint::defaultFontFile(face) : cardpaint::familyFontFile(name, face);
+        known = files.emplace(key, file).first;
     }
     return known->second.empty() ? name : known->second;
 }

@@ -1,7 +1,9 @@
 // Text lands at its baseline position, in the canvas's font.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "cardpaint.h"
@@ -117,6 +119,49 @@ TEST(Text, FontFamilyNamesDraw) {
         EXPECT_GE(box.right, box.left) << "nothing was drawn";
     }
 }
+
+// A family name with bold, weight and italic settings draws the family's matching face;
+// the settings apply in order, a later style replacing an earlier one.
+struct FaceCase {
+    const char* name;
+    int strong, weight, italic, underline;
+    const char* file;  // the face the text must look like
+};
+
+class FamilyFace : public ::testing::TestWithParam<FaceCase> {};
+
+std::vector<unsigned char> drawnWith(const char* font, const FaceCase* settings) {
+    Canvas canvas(1, 0, 300, 60);
+    EXPECT_EQ(DrawDrawSetFont(canvas.get(), font, 30), CARDPAINT_OK);
+    if (settings != nullptr) {
+        DrawSetTextIsStrong(canvas.get(), settings->strong);
+        DrawSetTextFontWeight(canvas.get(), settings->weight);
+        DrawSetTextIsItalic(canvas.get(), settings->italic);
+        DrawSetTextIsUnderline(canvas.get(), settings->underline);
+    }
+    EXPECT_EQ(DrawDrawText(canvas.get(), "Name 42", 10, 40), CARDPAINT_OK);
+    return commit(canvas.get());
+}
+
+TEST_P(FamilyFace, DrawsTheFamilysMatchingFile) {
+    const FaceCase& c = GetParam();
+    const std::string file = std::string("/usr/share/fonts/truetype/dejavu/") + c.file;
+    if (access(file.c_str(), R_OK) != 0) {
+        GTEST_SKIP() << "font missing: " << file;
+    }
+    EXPECT_EQ(drawnWith("DejaVu Sans", &c), drawnWith(file.c_str(), nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, FamilyFace,
+    ::testing::Values(FaceCase{"Plain", 0, 0, 0, 0, "DejaVuSans.ttf"},
+                      FaceCase{"Strong", 1, 0, 0, 0, "DejaVuSans-Bold.ttf"},
+                      FaceCase{"Weight700", 0, 700, 0, 0, "DejaVuSans-Bold.ttf"},
+                      FaceCase{"Italic", 0, 0, 1, 0, "DejaVuSans-Oblique.ttf"},
+                      FaceCase{"Weight700Italic", 0, 700, 1, 0, "DejaVuSans-BoldOblique.ttf"},
+                      FaceCase{"StrongThenItalic", 1, 0, 1, 0, "DejaVuSans-Oblique.ttf"},
+                      FaceCase{"UnderlineClearsTheStyle", 1, 0, 1, 1, "DejaVuSans.ttf"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Text, UnknownFontIsReportedNotThrown) {
     Canvas canvas(1, 0, 200, 80);
