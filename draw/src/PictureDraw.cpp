@@ -21,6 +21,14 @@ struct FreeQrCode {
 // at (x, y).
 void placePicture(DrawContext& canvas, Magick::Image& picture, double x, double y, double w,
                   double h) {
+    // Compositing takes the picture's channels as they are: a CMYK photograph (or one in
+    // another colour space) is turned into the canvas's RGB first, or its colours come out
+    // inverted.
+    const MagickCore::ColorspaceType space = picture.colorSpace();
+    if (space != MagickCore::sRGBColorspace && space != MagickCore::RGBColorspace &&
+        space != MagickCore::GRAYColorspace && space != MagickCore::UndefinedColorspace) {
+        picture.colorSpace(MagickCore::sRGBColorspace);
+    }
     picture.resize(Magick::Geometry(cardpaint::wholeSize(w), cardpaint::wholeSize(h)));
     canvas.image->composite(picture, cardpaint::wholeOffset(x), cardpaint::wholeOffset(y),
                             Magick::AtopCompositeOp);

@@ -77,6 +77,38 @@ TEST(Picture, UnreadablePicturesAreReportedNotThrown) {
     EXPECT_EQ(commit(canvas.get()), before) << "a failed call leaves the canvas as it was";
 }
 
+// Photographs come in other colour spaces than RGB; each is drawn in its own colours.
+TEST(Picture, ColourSpacesOfTheFileAreDrawnInTheirColours) {
+    struct Case {
+        const char* name;
+        MagickCore::ColorspaceType space;
+    };
+    ScratchDir dir;
+    for (const Case& c :
+         {Case{"rgb.jpg", MagickCore::sRGBColorspace}, Case{"cmyk.jpg", MagickCore::CMYKColorspace},
+          Case{"cmyk.tif", MagickCore::CMYKColorspace},
+          Case{"grey.png", MagickCore::GRAYColorspace}}) {
+        SCOPED_TRACE(c.name);
+        Magick::Image photo(Magick::Geometry(40, 20), Magick::Color("#c02010"));
+        photo.colorSpace(c.space);
+        const std::string path = dir.file(c.name);
+        photo.write(path);
+        Magick::Image expected(Magick::Geometry(1, 1), Magick::Color("#c02010"));
+        if (c.space == MagickCore::GRAYColorspace) {
+            expected.colorSpace(MagickCore::GRAYColorspace);
+            expected.colorSpace(MagickCore::sRGBColorspace);
+        }
+        const Magick::ColorRGB want = colorAt(expected, 0, 0);
+
+        Canvas canvas(1, 0, 60, 40);
+        ASSERT_EQ(DrawDrawImage(canvas.get(), path.c_str(), 10, 10, 40, 20), CARDPAINT_OK);
+        const Magick::ColorRGB got = colorAt(decode(commit(canvas.get())), 30, 20);
+        EXPECT_NEAR(got.red(), want.red(), 0.06);
+        EXPECT_NEAR(got.green(), want.green(), 0.06);
+        EXPECT_NEAR(got.blue(), want.blue(), 0.06);
+    }
+}
+
 // Decodes a picture file with the QR reader of zbar-tools; empty when it finds nothing.
 std::string readQr(const std::string& path) {
     const std::string command = "zbarimg --quiet --raw '" + path + "' 2>/dev/null";
