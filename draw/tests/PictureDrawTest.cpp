@@ -109,6 +109,27 @@ TEST(Picture, ColourSpacesOfTheFileAreDrawnInTheirColours) {
     }
 }
 
+// A photograph stored turned, with the orientation tag that says so, is drawn upright:
+// 60 x 20 stored with its dark left edge meant to be the top ("right top") stands 20 x 60
+// and fits a 30 x 30 box as 10 x 30, its dark band along the top.
+TEST(Picture, OrientationTagIsFollowed) {
+    ScratchDir dir;
+    Magick::Image photo(Magick::Geometry(60, 20), Magick::Color("white"));
+    photo.fillColor("black");
+    photo.draw(Magick::DrawableRectangle(0, 0, 11, 19));
+    photo.orientation(MagickCore::RightTopOrientation);
+    const std::string path = dir.file("turned.tif");
+    photo.write(path);
+
+    Canvas canvas(1, 0, 100, 100);
+    ASSERT_EQ(DrawDrawImage(canvas.get(), path.c_str(), 20, 10, 30, 30), CARDPAINT_OK);
+    const Box box = darkBox(decode(commit(canvas.get())));
+    EXPECT_EQ(box.left, 20);
+    EXPECT_EQ(box.right, 29);
+    EXPECT_EQ(box.top, 10);
+    EXPECT_LE(box.bottom, 16);
+}
+
 // Decodes a picture file with the QR reader of zbar-tools; empty when it finds nothing.
 std::string readQr(const std::string& path) {
     const std::string command = "zbarimg --quiet --raw '" + path + "' 2>/dev/null";
