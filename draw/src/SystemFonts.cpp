@@ -76,4 +76,21 @@ std::string familyFontFile(const std::string& family, const FontFace& face) {
     });
 }
 
+int fileWeight(const std::string& file) {
+    FcFontSet* faces = FcFontSetCreate();
+    if (faces == nullptr) {
+        return 0;
+    }
+    int count = 0;
+    int weight = 0;
+    FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count, faces);
+    double fcWeight = 0;
+    if (faces->nfont > 0 &&
+        FcPatternGetDouble(faces->fonts[0], FC_WEIGHT, 0, &fcWeight) == FcResultMatch) {
+        weight = static_cast<int>(FcWeightToOpenTypeDouble(fcWeight));
+    }
+    FcFontSetDestroy(faces);
+    return weight;
+}
+
 }  // namespace cardpaint

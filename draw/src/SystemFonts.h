@@ -20,4 +20,8 @@ std::string defaultFontFile(const FontFace& face = {});
 // fontconfig holds that family, else empty.
 std::string familyFontFile(const std::string& family, const FontFace& face = {});
 
+// The weight (100 to 900) of the first face in the font file, 0 when the file is
+// no font fontconfig can read.
+int fileWeight(const std::string& file);
+
 }  // namespace cardpaint

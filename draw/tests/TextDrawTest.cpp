@@ -163,6 +163,37 @@ INSTANTIATE_TEST_SUITE_P(
                       FaceCase{"UnderlineClearsTheStyle", 1, 0, 1, 1, "DejaVuSans.ttf"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+size_t darkPixels(const std::vector<unsigned char>& bmp) {
+    const Magick::Image picture = decode(bmp);
+    size_t count = 0;
+    for (size_t y = 0; y < picture.rows(); ++y) {
+        for (size_t x = 0; x < picture.columns(); ++x) {
+            count += dark(picture, x, y) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A font file with a regular face only (as most Chinese fonts are) is drawn thickened
+// for bold or a bold weight; a file that is itself bold, and lighter weights, are drawn
+// as they are.
+TEST(Text, BoldThickensAFontFileWithoutABoldFace) {
+    const char* const boldFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    if (!fontAvailable() || access(boldFile, R_OK) != 0) {
+        GTEST_SKIP() << "fonts missing";
+    }
+    const FaceCase plain{"", 0, 0, 0, 0, ""};
+    const FaceCase strong{"", 1, 0, 0, 0, ""};
+    const FaceCase heavy{"", 0, 800, 0, 0, ""};
+    const FaceCase light{"", 0, 300, 0, 0, ""};
+    const size_t regular = darkPixels(drawnWith(CARDPAINT_TEST_FONT, &plain));
+    ASSERT_GT(regular, 100u);
+    EXPECT_GT(darkPixels(drawnWith(CARDPAINT_TEST_FONT, &strong)), regular * 5 / 4);
+    EXPECT_GT(darkPixels(drawnWith(CARDPAINT_TEST_FONT, &heavy)), regular * 5 / 4);
+    EXPECT_EQ(drawnWith(CARDPAINT_TEST_FONT, &light), drawnWith(CARDPAINT_TEST_FONT, &plain));
+    EXPECT_EQ(drawnWith(boldFile, &strong), drawnWith(boldFile, &plain));
+}
+
 TEST(Text, UnknownFontIsReportedNotThrown) {
     Canvas canvas(1, 0, 200, 80);
     DrawDrawSetFont(canvas.get(), "/nonexistent/font-file.ttf", 20);
