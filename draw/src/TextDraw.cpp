@@ -2,6 +2,7 @@
 #include <Magick++.h>
 
 #include <cctype>
+#include <cmath>
 #include <iostream>
 #include <list>
 #include <map>
@@ -140,11 +141,12 @@ extern "C" int DrawDrawText(DrawContext* canvas, const char* text, double x, dou
         std::list<Magick::Drawable> drawing;
         drawing.push_back(Magick::DrawableTextInterlineSpacing(canvas->lineSpacing));
         drawing.push_back(Magick::DrawableTextKerning(canvas->kerning));
-        if (font.embolden) {
+        const double size = canvas->fontSize;
+        if (font.embolden && std::isfinite(size) && size > 0) {
             // An outline in the fill colour widens every stroke of the glyphs by about a
             // twelfth of the size, as a bold face does.
             drawing.push_back(Magick::DrawableStrokeColor(image.fillColor()));
-            drawing.push_back(Magick::DrawableStrokeWidth(canvas->fontSize / 24.0));
+            drawing.push_back(Magick::DrawableStrokeWidth(size / 24.0));
         }
         drawing.push_back(Magick::DrawableText(x, y, text, "UTF-8"));
         image.draw(drawing);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,26 @@ TEST(Text, BoldThickensAFontFileWithoutABoldFace) {
     EXPECT_GT(darkPixels(drawnWith(CARDPAINT_TEST_FONT, &heavy)), regular * 5 / 4);
     EXPECT_EQ(drawnWith(CARDPAINT_TEST_FONT, &light), drawnWith(CARDPAINT_TEST_FONT, &plain));
     EXPECT_EQ(drawnWith(boldFile, &strong), drawnWith(boldFile, &plain));
+}
+
+// Bold adds no failure of its own: any point size draws bold exactly when it draws plain.
+TEST(Text, BoldDrawsWhereverPlainDraws) {
+    if (!fontAvailable()) {
+        GTEST_SKIP() << "font missing: " << CARDPAINT_TEST_FONT;
+    }
+    testing::internal::CaptureStdout();
+    for (const float size : {0.0f, -12.0f, 0.1f, std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity()}) {
+        int results[2];
+        for (const int strong : {0, 1}) {
+            Canvas canvas(1, 0, 60, 40);
+            DrawDrawSetFont(canvas.get(), CARDPAINT_TEST_FONT, size);
+            DrawSetTextIsStrong(canvas.get(), strong);
+            results[strong] = DrawDrawText(canvas.get(), "Ab", 10, 30);
+        }
+        EXPECT_EQ(results[1], results[0]) << "size " << size;
+    }
+    testing::internal::GetCapturedStdout();
 }
 
 TEST(Text, UnknownFontIsReportedNotThrown) {
