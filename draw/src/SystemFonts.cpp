@@ -41,18 +41,23 @@ bool addFace(FcPattern* pattern, const FontFace& face) {
            FcPatternAddInteger(pattern, FC_SLANT, face.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
 }
 
+// The generic family names fontconfig resolves to a font of that kind.
+bool isGeneric(const std::string& family) {
+    static const char* const kGeneric[] = {"sans-serif", "sans", "serif",
+                                           "monospace",  "mono", "system-ui"};
+    const auto* name = reinterpret_cast<const FcChar8*>(family.c_str());
+    for (const char* generic : kGeneric) {
+        if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(generic)) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string defaultFontFile(const FontFace& face) {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
-    if (pattern == nullptr) {
-        return {};
-    }
-    if (!addFace(pattern, face)) {
-        FcPatternDestroy(pattern);
-        return {};
-    }
-    return matchFile(pattern, [](FcPattern*) { return true; });
+    return familyFontFile("sans-serif", face);
 }
 
 std::string familyFontFile(const std::string& family, const FontFace& face) {
@@ -61,11 +66,19 @@ std::string familyFontFile(const std::string& family, const FontFace& face) {
         return {};
     }
     const auto* name = reinterpret_cast<const FcChar8*>(family.c_str());
-    if (!FcPatternAddString(pattern, FC_FAMILY, name) || !addFace(pattern, face)) {
+    const bool generic = isGeneric(family);
+    // A generic family stands for the system's fonts of that kind: the one with Chinese
+    // where there is one, as card texts are mostly Chinese.
+    if (!FcPatternAddString(pattern, FC_FAMILY, name) || !addFace(pattern, face) ||
+        (generic &&
+         !FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn")))) {
         FcPatternDestroy(pattern);
         return {};
     }
-    return matchFile(pattern, [name](FcPattern* match) {
+    return matchFile(pattern, [name, generic](FcPattern* match) {
+        if (generic) {
+            return true;
+        }
         FcChar8* found = nullptr;
         for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &found) == FcResultMatch; ++i) {
             if (FcStrCmpIgnoreCase(found, name) == 0) {

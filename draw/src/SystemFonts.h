@@ -17,7 +17,8 @@ struct FontFace {
 std::string defaultFontFile(const FontFace& face = {});
 
 // The file of the face of font family `family` (case ignored) nearest to face when
-// fontconfig holds that family, else empty.
+// fontconfig holds that family, else empty. A generic family ("sans-serif", "serif",
+// "monospace" ...) gives the font of that kind with Chinese where there is one.
 std::string familyFontFile(const std::string& family, const FontFace& face = {});
 
 // The weight (100 to 900) of the first face in the font file, 0 when the file is

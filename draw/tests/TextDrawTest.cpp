@@ -215,6 +215,24 @@ TEST(Text, BoldDrawsWhereverPlainDraws) {
     testing::internal::GetCapturedStdout();
 }
 
+// The generic family names draw, in a font that has Chinese where the system has one.
+TEST(Text, GenericFamilyNamesDrawChinese) {
+    if (!fontAvailable()) {
+        GTEST_SKIP() << "no Chinese font: " << CARDPAINT_TEST_FONT;
+    }
+    for (const char* family : {"sans-serif", "Sans", "serif", "monospace"}) {
+        SCOPED_TRACE(family);
+        Canvas canvas(1, 0, 200, 60);
+        EXPECT_EQ(DrawDrawSetFont(canvas.get(), family, 30), CARDPAINT_OK);
+        testing::internal::CaptureStdout();
+        const int drawn = DrawDrawText(canvas.get(), "\xe5\xa7\x93\xe5\x90\x8d", 10, 40);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(drawn, CARDPAINT_OK);
+        const Box box = darkBox(decode(commit(canvas.get())));
+        EXPECT_GE(box.right - box.left, 40) << "no Chinese glyphs drawn";
+    }
+}
+
 TEST(Text, UnknownFontIsReportedNotThrown) {
     Canvas canvas(1, 0, 200, 80);
     DrawDrawSetFont(canvas.get(), "/nonexistent/font-file.ttf", 20);
