@@ -2,8 +2,14 @@
 #include <Magick++.h>
 #include <qrencode.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "DrawContext.h"
 #include "ExceptionBoundary.h"
@@ -12,6 +18,20 @@
 #include "cardpaint.h"
 
 namespace {
+
+// The format a picture without a signature is in, from its file name's extension:
+// Targa and icon files; empty for every other name.
+std::string unsignedFormatOf(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.size() - dot != 4) {
+        return {};
+    }
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return extension == "TGA" || extension == "ICO" ? extension : std::string();
+}
 
 struct FreeQrCode {
     void operator()(QRcode* code) const { QRcode_free(code); }
@@ -40,6 +60,40 @@ void placePicture(DrawContext& canvas, Magick::Image& picture, double x, double 
                             Magick::AtopCompositeOp);
 }
 
+// The picture in the file named path, the name taken literally. The imaging library
+// would read a name such as "xc:black" or "photo.png[2]" as a pattern or a coder
+// request, draw something other than the file, or (for "text:...") abort the process.
+// The file's bytes are decoded by their content instead.
+Magick::Image readPictureFile(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes;
+    if (file) {
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    if (!file && !file.eof()) {
+        throw std::runtime_error(std::string("unable to read picture file `") + path + "'");
+    }
+    if (bytes.empty()) {
+        throw std::runtime_error(std::string("empty or unreadable picture file `") + path + "'");
+    }
+    const Magick::Blob blob(bytes.data(), bytes.size());
+    try {
+        Magick::Image picture;
+        picture.read(blob);
+        return picture;
+    } catch (const Magick::Error&) {
+        // Some formats carry no signature; their file name says what they are.
+        const std::string format = unsignedFormatOf(path);
+        if (format.empty()) {
+            throw;
+        }
+        Magick::Image picture;
+        picture.magick(format);
+        picture.read(blob);
+        return picture;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -52,8 +106,7 @@ int DrawDrawImage(DrawContext* canvas, const char* path, double x, double y, dou
         return CARDPAINT_IMAGE_ERROR;
     }
     return cardpaint::guarded(__func__, [&] {
-        Magick::Image picture;
-        picture.read(path);
+        Magick::Image picture = readPictureFile(path);
         placePicture(*canvas, picture, x, y, w, h);
         return CARDPAINT_OK;
     });

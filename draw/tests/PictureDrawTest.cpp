@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "TestSupport.h"
@@ -128,6 +130,43 @@ TEST(Picture, OrientationTagIsFollowed) {
     EXPECT_EQ(box.right, 29);
     EXPECT_EQ(box.top, 10);
     EXPECT_LE(box.bottom, 16);
+}
+
+// A picture path names a file, whatever characters it holds; what the imaging library
+// would read as a coder request, a pattern or a frame number is no file and is refused,
+// leaving the canvas as it was. A Targa file, which has no signature, is read by its name.
+TEST(Picture, FileNamesAreTakenLiterally) {
+    ScratchDir dir;
+    Magick::Image black(Magick::Geometry(20, 10), Magick::Color("black"));
+    const auto saveAs = [&](const std::string& leaf, const std::string& format) {
+        Magick::Blob blob;
+        black.write(&blob, format);
+        const std::string path = dir.file(leaf);
+        std::ofstream(path, std::ios::binary)
+            .write(static_cast<const char*>(blob.data()),
+                   static_cast<std::streamsize>(blob.length()));
+        return path;
+    };
+    for (const char* leaf : {"card[0].png", "a:b.png", "100%d.png", "photo.tga"}) {
+        SCOPED_TRACE(leaf);
+        const std::string path = saveAs(leaf, std::strstr(leaf, ".tga") ? "TGA" : "PNG");
+        Canvas canvas(1, 0, 60, 40);
+        ASSERT_EQ(DrawDrawImage(canvas.get(), path.c_str(), 5, 5, 20, 10), CARDPAINT_OK);
+        const Box box = darkBox(decode(commit(canvas.get())));
+        EXPECT_EQ(box.left, 5);
+        EXPECT_EQ(box.bottom, 14);
+    }
+    const std::string real = saveAs("real.png", "PNG");
+    const std::string text = dir.write("notes.txt", "card text\n");
+    const std::vector<std::string> notFiles = {"xc:black", "text:" + text, real + "[0]",
+                                               "gradient:black-white", dir.path()};
+    for (const std::string& name : notFiles) {
+        SCOPED_TRACE(name);
+        Canvas canvas(1, 0, 60, 40);
+        const std::vector<unsigned char> before = commit(canvas.get());
+        EXPECT_EQ(DrawDrawImage(canvas.get(), name.c_str(), 0, 0, 60, 40), CARDPAINT_IMAGE_ERROR);
+        EXPECT_EQ(commit(canvas.get()), before);
+    }
 }
 
 // Decodes a picture file with the QR reader of zbar-tools; empty when it finds nothing.
