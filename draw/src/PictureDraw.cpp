@@ -41,15 +41,15 @@ struct FreeQrCode {
 // at (x, y).
 void placePicture(DrawContext& canvas, Magick::Image& picture, double x, double y, double w,
                   double h) {
-    // Compositing takes the picture's channels as they are: a CMYK photograph (or one in
-    // another colour space) is turned into the canvas's RGB first, or its colours come out
-    // inverted.
     // A photograph whose file says it was taken turned (a camera's orientation tag) is
     // set upright first, as every viewer shows it.
     if (picture.orientation() != MagickCore::UndefinedOrientation &&
         picture.orientation() != MagickCore::TopLeftOrientation) {
         picture.autoOrient();
     }
+    // Compositing takes the picture's channels as they are: a CMYK photograph (or one in
+    // another colour space) is turned into the canvas's RGB first, or its colours come out
+    // inverted.
     const MagickCore::ColorspaceType space = picture.colorSpace();
     if (space != MagickCore::sRGBColorspace && space != MagickCore::RGBColorspace &&
         space != MagickCore::GRAYColorspace && space != MagickCore::UndefinedColorspace) {
