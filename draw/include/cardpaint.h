@@ -42,7 +42,9 @@ int DrawSetCanvasPortrait(DrawContext* canvas, int portrait);
 /* Releases the canvas; the handle is invalid afterwards. */
 int DrawClearCanvas(DrawContext* canvas);
 
-/* Text settings. The font name (a font or a font file) keeps at most 254 characters. */
+/* Text settings. The font name (a font or a font file) keeps at most 254 characters.
+ * Bold, a weight and italic select a family's bold or italic face; a font file without a
+ * bold face (most Chinese fonts) is drawn thickened for bold. */
 int DrawDrawSetFont(DrawContext* canvas, const char* fontName, float size);
 int DrawSetTextColor(DrawContext* canvas, int r, int g, int b);
 int DrawSetTextDecorate(DrawContext* canvas, int a, int b, int c, int d);
@@ -62,7 +64,8 @@ int DrawSetQRCodePara(DrawContext* canvas, int param);
 
 /* Drawing. Text (UTF-8) has its baseline origin at (x, y); pictures and QR codes are
  * resized to fit within w x h, keeping their aspect ratio, with the top left corner at
- * (x, y). Coordinates are pixels from the top left corner. */
+ * (x, y); a photograph is set upright as its orientation tag says, and CMYK pictures are
+ * drawn in their RGB colours. Coordinates are pixels from the top left corner. */
 int DrawDrawText(DrawContext* canvas, const char* text, double x, double y);
 int DrawDrawImage(DrawContext* canvas, const char* path, double x, double y, double w, double h);
 int DrawDrawImageBlob(DrawContext* canvas, const void* data, int length, double x, double y,

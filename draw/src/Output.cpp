@@ -1,11 +1,15 @@
 // The finished card picture: a BMP in memory or a picture file.
 #include <Magick++.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,12 +108,74 @@ std::string formatOf(const std::string& name) {
     return "BMP";
 }
 
+// Writes all of bytes to an open descriptor and closes it; false when any part failed.
+bool writeAll(int fd, const std::vector<unsigned char>& bytes) {
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else {
+            ok = false;
+        }
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+// A new file next to name that nobody else uses, or -1 with temporary empty.
+int openTemporary(const std::string& name, std::string& temporary) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = name + ".part" + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter.fetch_add(1));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd < 0) {
+                temporary.clear();
+            }
+            return fd;
+        }
+    }
+    temporary.clear();
+    return -1;
+}
+
+// Writes bytes to the file name. A regular file (new or replaced) is written under a
+// temporary name and renamed into place once complete, so that a failed write (a full
+// disk, a size limit) leaves no half-written picture and keeps the file that was there.
+// Devices, pipes and symbolic links are written through as they are.
 bool writeFile(const std::string& name, const std::vector<unsigned char>& bytes) {
-    std::ofstream file(name, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return static_cast<bool>(file);
+    struct stat existing {};
+    const bool exists = ::lstat(name.c_str(), &existing) == 0;
+    if (!exists || S_ISREG(existing.st_mode)) {
+        std::string temporary;
+        const int fd = openTemporary(name, temporary);
+        if (fd >= 0) {
+            if (exists) {
+                (void)::fchmod(fd, existing.st_mode & 07777);
+            }
+            if (writeAll(fd, bytes) && ::rename(temporary.c_str(), name.c_str()) == 0) {
+                return true;
+            }
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        // No room for a second name (a name at the length limit): write in place.
+    }
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    if (writeAll(fd, bytes)) {
+        return true;
+    }
+    if (!exists) {
+        ::unlink(name.c_str());
+    }
+    return false;
 }
 
 // Encodes picture in memory and writes the bytes to exactly the file name given: the

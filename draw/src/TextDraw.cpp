@@ -2,11 +2,13 @@
 #include <Magick++.h>
 
 #include <cctype>
+#include <cmath>
 #include <iostream>
 #include <list>
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 #include "DrawContext.h"
 #include "ExceptionBoundary.h"
@@ -32,29 +34,76 @@ bool namesFile(const std::string& font) {
            suffix == "pfa";
 }
 
-// The font text is drawn in. Without a font set, the system's default font: the
-// imaging library's own default is a Ghostscript font that a kiosk often lacks,
-// and without it no text could be drawn before a font is set. A family the system
-// knows, such as "DejaVu Sans", is given as its file, since the imaging library
-// does not take family names with blanks; other names go to it as they are.
-std::string fontFor(const DrawContext& canvas) {
+// The face the text settings ask for. The settings apply in the order bold, weight,
+// italic, underline, a later style replacing an earlier one: bold then italic is
+// italic, and underline clears both.
+cardpaint::FontFace faceFor(const DrawContext& canvas) {
+    enum class Style { None, Bold, Italic } style = Style::None;
+    if (canvas.bold) {
+        style = Style::Bold;
+    }
+    if (canvas.italic) {
+        style = Style::Italic;
+    }
+    if (canvas.underline) {
+        style = Style::None;
+    }
+    cardpaint::FontFace face;
+    face.weight = canvas.fontWeight != 0 ? canvas.fontWeight : style == Style::Bold ? 700 : 400;
+    face.italic = style == Style::Italic;
+    return face;
+}
+
+// The font text is drawn in, and whether the glyphs are to be thickened because bold
+// was asked of a font file that has no bold face.
+struct ChosenFont {
+    std::string font;
+    bool embolden = false;
+};
+
+// Weights from this on are drawn bold.
+constexpr int kBoldWeight = 600;
+
+// Without a font set, the system's default font: the imaging library's own default is
+// a Ghostscript font that a kiosk often lacks, and without it no text could be drawn
+// before a font is set. A family the system knows, such as "DejaVu Sans", is given as
+// the file of its face nearest to the weight and slant asked for (its bold or italic
+// file where it has one), since the imaging library does not take family names with
+// blanks and draws a font file as it is; other names go to it as they are. A file that
+// holds a regular face only (most Chinese fonts) is drawn thickened for bold.
+ChosenFont fontFor(const DrawContext& canvas) {
     const std::string name = canvas.fontName;
-    if (name.empty()) {
-        static const std::string fallback = cardpaint::defaultFontFile();
-        return fallback;
-    }
-    if (namesFile(name)) {
-        return name;
-    }
-    // Reading the system's font list costs more than drawing: each name is looked up once.
+    const cardpaint::FontFace face = faceFor(canvas);
+    // Reading the system's font list costs more than drawing: each face is looked up once.
     static std::mutex lock;
-    static std::map<std::string, std::string> families;
+    static std::map<std::tuple<std::string, int, bool>, std::string> files;
+    static std::map<std::string, int> weights;
     std::lock_guard<std::mutex> guard(lock);
-    auto known = families.find(name);
-    if (known == families.end()) {
-        known = families.emplace(name, cardpaint::familyFontFile(name)).first;
+    ChosenFont chosen;
+    if (!name.empty() && namesFile(name)) {
+        chosen.font = name;
+    } else {
+        const auto key = std::make_tuple(name, face.weight, face.italic);
+        auto known = files.find(key);
+        if (known == files.end()) {
+            const std::string file = name.empty() ? cardpaint::defaultFontFile(face)
+                                                  : cardpaint::familyFontFile(name, face);
+            known = files.emplace(key, file).first;
+        }
+        if (known->second.empty()) {
+            chosen.font = name;
+            return chosen;  // a name the imaging library resolves itself
+        }
+        chosen.font = known->second;
     }
-    return known->second.empty() ? name : known->second;
+    if (face.weight >= kBoldWeight) {
+        auto weight = weights.find(chosen.font);
+        if (weight == weights.end()) {
+            weight = weights.emplace(chosen.font, cardpaint::fileWeight(chosen.font)).first;
+        }
+        chosen.embolden = weight->second > 0 && weight->second < kBoldWeight;
+    }
+    return chosen;
 }
 
 }  // namespace
@@ -69,7 +118,8 @@ extern "C" int DrawDrawText(DrawContext* canvas, const char* text, double x, dou
     return cardpaint::guarded(__func__, [&] {
         std::cout << "DrawDrawText Font:" << canvas->fontName << std::endl;
         Magick::Image& image = *canvas->image;
-        image.font(fontFor(*canvas));
+        const ChosenFont font = fontFor(*canvas);
+        image.font(font.font);
         image.fontPointsize(canvas->fontSize);
         // The image keeps its font settings between calls: start from the defaults so that a
         // flag turned off is off. Later settings override earlier ones.
@@ -91,6 +141,13 @@ extern "C" int DrawDrawText(DrawContext* canvas, const char* text, double x, dou
         std::list<Magick::Drawable> drawing;
         drawing.push_back(Magick::DrawableTextInterlineSpacing(canvas->lineSpacing));
         drawing.push_back(Magick::DrawableTextKerning(canvas->kerning));
+        const double size = canvas->fontSize;
+        if (font.embolden && std::isfinite(size) && size > 0) {
+            // An outline in the fill colour widens every stroke of the glyphs by about a
+            // twelfth of the size, as a bold face does.
+            drawing.push_back(Magick::DrawableStrokeColor(image.fillColor()));
+            drawing.push_back(Magick::DrawableStrokeWidth(size / 24.0));
+        }
         drawing.push_back(Magick::DrawableText(x, y, text, "UTF-8"));
         image.draw(drawing);
         return CARDPAINT_OK;

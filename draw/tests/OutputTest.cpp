@@ -1,11 +1,16 @@
 // The finished picture: sizing, 1-bit form, inversion, mirroring, rotation, grey and
 // colour, and preview files.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "TestSupport.h"
@@ -273,6 +278,64 @@ TEST(Preview, UnwritablePathIsReportedNotThrown) {
             EXPECT_EQ(DrawGetPreviewImg(canvas.get(), 0, 0, path), CARDPAINT_IMAGE_ERROR)
                 << name << " monochrome " << monochrome;
         }
+    }
+}
+
+// The names in folder, sorted.
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A write cut short (a full disk, here a file size limit) is reported, leaves no
+// half-written file behind and keeps the picture that was there; the canvas then writes
+// normally once there is room again.
+TEST(Preview, FailedWriteLeavesNoPartialFile) {
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    if (previous.rlim_max != RLIM_INFINITY && previous.rlim_max < (1u << 20)) {
+        GTEST_SKIP() << "file size limit too low";
+    }
+    for (const int monochrome : {1, 0}) {
+        SCOPED_TRACE(monochrome);
+        ScratchDir dir;
+        Canvas canvas(0, monochrome, 400, 300);  // 15 kB as 1 bit, 360 kB as 24 bits
+        const std::string kept = dir.file("kept.bmp");
+        const std::string fresh = dir.file("fresh.bmp");
+        { std::ofstream(kept) << "the earlier picture"; }
+        const auto preview = [&](const std::string& name) {
+            std::vector<char> path(name.begin(), name.end());
+            path.push_back('\0');
+            return DrawGetPreviewImg(canvas.get(), 0, 0, path.data());
+        };
+        struct rlimit small = previous;
+        small.rlim_cur = 4096;
+        void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int overKept = preview(kept);
+        const int overFresh = preview(fresh);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+        signal(SIGXFSZ, handler);
+
+        EXPECT_EQ(overKept, CARDPAINT_IMAGE_ERROR);
+        EXPECT_EQ(overFresh, CARDPAINT_IMAGE_ERROR);
+        const std::vector<unsigned char> earlier = readFile(kept);
+        EXPECT_EQ(std::string(earlier.begin(), earlier.end()), "the earlier picture");
+        EXPECT_NE(access(fresh.c_str(), F_OK), 0) << "partial file left";
+        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"kept.bmp"}));
+
+        ASSERT_EQ(preview(kept), CARDPAINT_OK);
+        EXPECT_EQ(readFile(kept), commit(canvas.get()));
     }
 }
 

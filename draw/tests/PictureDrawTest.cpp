@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "TestSupport.h"
@@ -75,6 +77,96 @@ TEST(Picture, UnreadablePicturesAreReportedNotThrown) {
               CARDPAINT_IMAGE_ERROR);
     EXPECT_EQ(DrawDrawImageBlob(canvas.get(), nullptr, 10, 0, 0, 10, 10), CARDPAINT_IMAGE_ERROR);
     EXPECT_EQ(commit(canvas.get()), before) << "a failed call leaves the canvas as it was";
+}
+
+// Photographs come in other colour spaces than RGB; each is drawn in its own colours.
+TEST(Picture, ColourSpacesOfTheFileAreDrawnInTheirColours) {
+    struct Case {
+        const char* name;
+        MagickCore::ColorspaceType space;
+    };
+    ScratchDir dir;
+    for (const Case& c :
+         {Case{"rgb.jpg", MagickCore::sRGBColorspace}, Case{"cmyk.jpg", MagickCore::CMYKColorspace},
+          Case{"cmyk.tif", MagickCore::CMYKColorspace},
+          Case{"grey.png", MagickCore::GRAYColorspace}}) {
+        SCOPED_TRACE(c.name);
+        Magick::Image photo(Magick::Geometry(40, 20), Magick::Color("#c02010"));
+        photo.colorSpace(c.space);
+        const std::string path = dir.file(c.name);
+        photo.write(path);
+        Magick::Image expected(Magick::Geometry(1, 1), Magick::Color("#c02010"));
+        if (c.space == MagickCore::GRAYColorspace) {
+            expected.colorSpace(MagickCore::GRAYColorspace);
+            expected.colorSpace(MagickCore::sRGBColorspace);
+        }
+        const Magick::ColorRGB want = colorAt(expected, 0, 0);
+
+        Canvas canvas(1, 0, 60, 40);
+        ASSERT_EQ(DrawDrawImage(canvas.get(), path.c_str(), 10, 10, 40, 20), CARDPAINT_OK);
+        const Magick::ColorRGB got = colorAt(decode(commit(canvas.get())), 30, 20);
+        EXPECT_NEAR(got.red(), want.red(), 0.06);
+        EXPECT_NEAR(got.green(), want.green(), 0.06);
+        EXPECT_NEAR(got.blue(), want.blue(), 0.06);
+    }
+}
+
+// A photograph stored turned, with the orientation tag that says so, is drawn upright:
+// 60 x 20 stored with its dark left edge meant to be the top ("right top") stands 20 x 60
+// and fits a 30 x 30 box as 10 x 30, its dark band along the top.
+TEST(Picture, OrientationTagIsFollowed) {
+    ScratchDir dir;
+    Magick::Image photo(Magick::Geometry(60, 20), Magick::Color("white"));
+    photo.fillColor("black");
+    photo.draw(Magick::DrawableRectangle(0, 0, 11, 19));
+    photo.orientation(MagickCore::RightTopOrientation);
+    const std::string path = dir.file("turned.tif");
+    photo.write(path);
+
+    Canvas canvas(1, 0, 100, 100);
+    ASSERT_EQ(DrawDrawImage(canvas.get(), path.c_str(), 20, 10, 30, 30), CARDPAINT_OK);
+    const Box box = darkBox(decode(commit(canvas.get())));
+    EXPECT_EQ(box.left, 20);
+    EXPECT_EQ(box.right, 29);
+    EXPECT_EQ(box.top, 10);
+    EXPECT_LE(box.bottom, 16);
+}
+
+// A picture path names a file, whatever characters it holds; what the imaging library
+// would read as a coder request, a pattern or a frame number is no file and is refused,
+// leaving the canvas as it was. A Targa file, which has no signature, is read by its name.
+TEST(Picture, FileNamesAreTakenLiterally) {
+    ScratchDir dir;
+    Magick::Image black(Magick::Geometry(20, 10), Magick::Color("black"));
+    const auto saveAs = [&](const std::string& leaf, const std::string& format) {
+        Magick::Blob blob;
+        black.write(&blob, format);
+        const std::string path = dir.file(leaf);
+        std::ofstream(path, std::ios::binary)
+            .write(static_cast<const char*>(blob.data()),
+                   static_cast<std::streamsize>(blob.length()));
+        return path;
+    };
+    for (const char* leaf : {"card[0].png", "a:b.png", "100%d.png", "photo.tga"}) {
+        SCOPED_TRACE(leaf);
+        const std::string path = saveAs(leaf, std::strstr(leaf, ".tga") ? "TGA" : "PNG");
+        Canvas canvas(1, 0, 60, 40);
+        ASSERT_EQ(DrawDrawImage(canvas.get(), path.c_str(), 5, 5, 20, 10), CARDPAINT_OK);
+        const Box box = darkBox(decode(commit(canvas.get())));
+        EXPECT_EQ(box.left, 5);
+        EXPECT_EQ(box.bottom, 14);
+    }
+    const std::string real = saveAs("real.png", "PNG");
+    const std::string text = dir.write("notes.txt", "card text\n");
+    const std::vector<std::string> notFiles = {"xc:black", "text:" + text, real + "[0]",
+                                               "gradient:black-white", dir.path()};
+    for (const std::string& name : notFiles) {
+        SCOPED_TRACE(name);
+        Canvas canvas(1, 0, 60, 40);
+        const std::vector<unsigned char> before = commit(canvas.get());
+        EXPECT_EQ(DrawDrawImage(canvas.get(), name.c_str(), 0, 0, 60, 40), CARDPAINT_IMAGE_ERROR);
+        EXPECT_EQ(commit(canvas.get()), before);
+    }
 }
 
 // Decodes a picture file with the QR reader of zbar-tools; empty when it finds nothing.

@@ -1,7 +1,10 @@
 // Text lands at its baseline position, in the canvas's font.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "cardpaint.h"
@@ -115,6 +118,118 @@ TEST(Text, FontFamilyNamesDraw) {
                   testing::internal::GetCapturedStdout());
         const Box box = darkBox(decode(commit(canvas.get())));
         EXPECT_GE(box.right, box.left) << "nothing was drawn";
+    }
+}
+
+// A family name with bold, weight and italic settings draws the family's matching face;
+// the settings apply in order, a later style replacing an earlier one.
+struct FaceCase {
+    const char* name;
+    int strong, weight, italic, underline;
+    const char* file;  // the face the text must look like
+};
+
+class FamilyFace : public ::testing::TestWithParam<FaceCase> {};
+
+std::vector<unsigned char> drawnWith(const char* font, const FaceCase* settings) {
+    Canvas canvas(1, 0, 300, 60);
+    EXPECT_EQ(DrawDrawSetFont(canvas.get(), font, 30), CARDPAINT_OK);
+    if (settings != nullptr) {
+        DrawSetTextIsStrong(canvas.get(), settings->strong);
+        DrawSetTextFontWeight(canvas.get(), settings->weight);
+        DrawSetTextIsItalic(canvas.get(), settings->italic);
+        DrawSetTextIsUnderline(canvas.get(), settings->underline);
+    }
+    EXPECT_EQ(DrawDrawText(canvas.get(), "Name 42", 10, 40), CARDPAINT_OK);
+    return commit(canvas.get());
+}
+
+TEST_P(FamilyFace, DrawsTheFamilysMatchingFile) {
+    const FaceCase& c = GetParam();
+    const std::string file = std::string("/usr/share/fonts/truetype/dejavu/") + c.file;
+    if (access(file.c_str(), R_OK) != 0) {
+        GTEST_SKIP() << "font missing: " << file;
+    }
+    EXPECT_EQ(drawnWith("DejaVu Sans", &c), drawnWith(file.c_str(), nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, FamilyFace,
+    ::testing::Values(FaceCase{"Plain", 0, 0, 0, 0, "DejaVuSans.ttf"},
+                      FaceCase{"Strong", 1, 0, 0, 0, "DejaVuSans-Bold.ttf"},
+                      FaceCase{"Weight700", 0, 700, 0, 0, "DejaVuSans-Bold.ttf"},
+                      FaceCase{"Italic", 0, 0, 1, 0, "DejaVuSans-Oblique.ttf"},
+                      FaceCase{"Weight700Italic", 0, 700, 1, 0, "DejaVuSans-BoldOblique.ttf"},
+                      FaceCase{"StrongThenItalic", 1, 0, 1, 0, "DejaVuSans-Oblique.ttf"},
+                      FaceCase{"UnderlineClearsTheStyle", 1, 0, 1, 1, "DejaVuSans.ttf"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+size_t darkPixels(const std::vector<unsigned char>& bmp) {
+    const Magick::Image picture = decode(bmp);
+    size_t count = 0;
+    for (size_t y = 0; y < picture.rows(); ++y) {
+        for (size_t x = 0; x < picture.columns(); ++x) {
+            count += dark(picture, x, y) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A font file with a regular face only (as most Chinese fonts are) is drawn thickened
+// for bold or a bold weight; a file that is itself bold, and lighter weights, are drawn
+// as they are.
+TEST(Text, BoldThickensAFontFileWithoutABoldFace) {
+    const char* const boldFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    if (!fontAvailable() || access(boldFile, R_OK) != 0) {
+        GTEST_SKIP() << "fonts missing";
+    }
+    const FaceCase plain{"", 0, 0, 0, 0, ""};
+    const FaceCase strong{"", 1, 0, 0, 0, ""};
+    const FaceCase heavy{"", 0, 800, 0, 0, ""};
+    const FaceCase light{"", 0, 300, 0, 0, ""};
+    const size_t regular = darkPixels(drawnWith(CARDPAINT_TEST_FONT, &plain));
+    ASSERT_GT(regular, 100u);
+    EXPECT_GT(darkPixels(drawnWith(CARDPAINT_TEST_FONT, &strong)), regular * 5 / 4);
+    EXPECT_GT(darkPixels(drawnWith(CARDPAINT_TEST_FONT, &heavy)), regular * 5 / 4);
+    EXPECT_EQ(drawnWith(CARDPAINT_TEST_FONT, &light), drawnWith(CARDPAINT_TEST_FONT, &plain));
+    EXPECT_EQ(drawnWith(boldFile, &strong), drawnWith(boldFile, &plain));
+}
+
+// Bold adds no failure of its own: any point size draws bold exactly when it draws plain.
+TEST(Text, BoldDrawsWhereverPlainDraws) {
+    if (!fontAvailable()) {
+        GTEST_SKIP() << "font missing: " << CARDPAINT_TEST_FONT;
+    }
+    testing::internal::CaptureStdout();
+    for (const float size : {0.0f, -12.0f, 0.1f, std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity()}) {
+        int results[2];
+        for (const int strong : {0, 1}) {
+            Canvas canvas(1, 0, 60, 40);
+            DrawDrawSetFont(canvas.get(), CARDPAINT_TEST_FONT, size);
+            DrawSetTextIsStrong(canvas.get(), strong);
+            results[strong] = DrawDrawText(canvas.get(), "Ab", 10, 30);
+        }
+        EXPECT_EQ(results[1], results[0]) << "size " << size;
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+// The generic family names draw, in a font that has Chinese where the system has one.
+TEST(Text, GenericFamilyNamesDrawChinese) {
+    if (!fontAvailable()) {
+        GTEST_SKIP() << "no Chinese font: " << CARDPAINT_TEST_FONT;
+    }
+    for (const char* family : {"sans-serif", "Sans", "serif", "monospace"}) {
+        SCOPED_TRACE(family);
+        Canvas canvas(1, 0, 200, 60);
+        EXPECT_EQ(DrawDrawSetFont(canvas.get(), family, 30), CARDPAINT_OK);
+        testing::internal::CaptureStdout();
+        const int drawn = DrawDrawText(canvas.get(), "\xe5\xa7\x93\xe5\x90\x8d", 10, 40);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(drawn, CARDPAINT_OK);
+        const Box box = darkBox(decode(commit(canvas.get())));
+        EXPECT_GE(box.right - box.left, 40) << "no Chinese glyphs drawn";
     }
 }
 
