@@ -96,6 +96,15 @@ kqCR80_Pram* kqCR80Printer::findPrinter(const std::string& id) const {
     return it == mPrinters.end() ? nullptr : it->second.get();
 }
 
+std::string kqCR80Printer::identityList() const {
+    std::string list;
+    for (auto it = mPrinters.begin(); it != mPrinters.end(); ++it) {
+        if (it != mPrinters.begin()) list += '\n';
+        list += it->first;
+    }
+    return list;
+}
+
 bool kqCR80Printer::owns(const kqCR80_Pram* printer) const {
     for (const auto& entry : mPrinters) {
         if (entry.second.get() == printer) return true;
