@@ -527,8 +527,8 @@ TEST(SimSlowLink, SilentPrinterAndLateReply) {
     EXPECT_EQ(before + 3, requests(sim, 0));
 
     // The second attempt (same number) is answered at once; the first attempt's reply
-    // comes later, waits, and is refused by the next command for its number (227),
-    // which then succeeds on its second attempt.
+    // comes later and waits. The next command passes over it for its number and takes
+    // its own reply: each command still reaches the printer once, not twice from then on.
     Json::Value late;
     late["ms"] = 6500;
     ASSERT_TRUE(sim.fault(0, "late", 1, 0x57, late));
@@ -537,8 +537,12 @@ TEST(SimSlowLink, SilentPrinterAndLateReply) {
     EXPECT_EQ(before + 2, requests(sim, 0));
     sim.awaitState([&sim] { return sim.printer(0)["late_replies"].asInt() != 0; });
     ASSERT_EQ(1, sim.printer(0)["late_replies"].asInt());
-    EXPECT_EQ(0, kq_ecp_eject(p));
-    EXPECT_EQ(before + 4, requests(sim, 0));
+    for (int more = 1; more <= 3; ++more) {
+        EXPECT_EQ(0, kq_ecp_eject(p)) << more;
+        EXPECT_EQ(before + 2 + more, requests(sim, 0)) << more;
+    }
+    ASSERT_EQ(0, kq_ecp_accept(p, 0));
+    EXPECT_EQ(before + 7, requests(sim, 0)) << "self-check and card in, once each";
 }
 
 namespace {
