@@ -591,6 +591,8 @@ TEST(SimEcptest, MenusEraseAndPrint) {
     ASSERT_TRUE(run.expect(menu)) << "a number beyond int does not wrap onto printer 0";
     run.typeLine("4294967295");
     ASSERT_TRUE(run.expect(menu)) << "nor onto -1, which would end the program";
+    run.typeLine(std::string(300, '0') + "1");
+    ASSERT_TRUE(run.expect(menu)) << "an over-long line is one answer, and no choice";
     run.typeLine("0");
     ASSERT_TRUE(run.expect("请选择功能：\r\n0:打印\r\n1:擦卡\r\n\n")) << run.output();
     run.typeLine("2");
