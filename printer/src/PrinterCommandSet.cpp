@@ -295,6 +295,14 @@ int kqCR80Printer::ImageTransmission(kqCR80_Pram* printer, char* image, unsigned
         worker = std::thread(prepare);
     } catch (const std::exception&) {
     }
+    // Whatever leaves this function, an error thrown by the erase among it, the thread is
+    // joined first: it writes into the buffer, and a joinable thread must not be destroyed.
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner() {
+            if (thread.joinable()) thread.join();
+        }
+    } joiner{worker};
     const int erased = EraseBeforePrint(printer, 1);
     if (worker.joinable()) {
         worker.join();
