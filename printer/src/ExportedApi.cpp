@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "LinkCodes.h"
 #include "PrinterCommandSet.h"
@@ -50,11 +51,7 @@ extern "C" int kq_ecp_enum(char* list, unsigned int* length, int* count) {
             if (r != 0) return r;
             _kqCR80Prt = std::move(driver);
         }
-        std::string joined;
-        for (const auto& entry : _kqCR80Prt->printers()) {
-            if (!joined.empty()) joined += '\n';
-            joined += entry.first;
-        }
+        const std::string joined = _kqCR80Prt->identityList();
         if (joined.size() + 1 > *length) return ecp::kFrameTooLong;
         std::memcpy(list, joined.c_str(), joined.size() + 1);
         *length = static_cast<unsigned int>(joined.size());
@@ -138,10 +135,19 @@ extern "C" int kq_ecp_erase(kqCR80_Pram* printer) {
     });
 }
 
-extern "C" int kq_ecp_print(kqCR80_Pram* printer, char* image, int, int, int) {
+extern "C" int kq_ecp_print(kqCR80_Pram* printer, char* image, int length, int, int) {
     return guarded([&] {
         const int r = usable(printer, true);
         if (r != 0) return r;
+        // A picture the caller says is shorter than a card image is printed with the
+        // rest of the card blank: nothing past its end is read. No length (0 or less)
+        // means a whole card image.
+        std::vector<char> padded;
+        if (image && length > 0 && length < KQ_ECP_IMAGE_BYTES) {
+            padded.assign(KQ_ECP_IMAGE_BYTES, 0);
+            std::memcpy(padded.data(), image, static_cast<std::size_t>(length));
+            image = padded.data();
+        }
         return _kqCR80Prt->ImageTransmission(printer, image);
     });
 }

@@ -96,6 +96,15 @@ kqCR80_Pram* kqCR80Printer::findPrinter(const std::string& id) const {
     return it == mPrinters.end() ? nullptr : it->second.get();
 }
 
+std::string kqCR80Printer::identityList() const {
+    std::string list;
+    for (auto it = mPrinters.begin(); it != mPrinters.end(); ++it) {
+        if (it != mPrinters.begin()) list += '\n';
+        list += it->first;
+    }
+    return list;
+}
+
 bool kqCR80Printer::owns(const kqCR80_Pram* printer) const {
     for (const auto& entry : mPrinters) {
         if (entry.second.get() == printer) return true;
@@ -286,6 +295,14 @@ int kqCR80Printer::ImageTransmission(kqCR80_Pram* printer, char* image, unsigned
         worker = std::thread(prepare);
     } catch (const std::exception&) {
     }
+    // Whatever leaves this function, an error thrown by the erase among it, the thread is
+    // joined first: it writes into the buffer, and a joinable thread must not be destroyed.
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner() {
+            if (thread.joinable()) thread.join();
+        }
+    } joiner{worker};
     const int erased = EraseBeforePrint(printer, 1);
     if (worker.joinable()) {
         worker.join();

@@ -71,6 +71,8 @@ class kqCR80Printer : public kq_ecp_001 {
 
     const Records& printers() const { return mPrinters; }
     kqCR80_Pram* findPrinter(const std::string& id) const;
+    // The identities in byte order, separated by "\n" (an empty one keeps its place).
+    std::string identityList() const;
     // True when `printer` is one of this object's records (compared by address only).
     bool owns(const kqCR80_Pram* printer) const;
     // Gives a record whose port was closed a newly opened port; 0, or 232 when the

@@ -11,6 +11,8 @@
 
 namespace {
 constexpr unsigned kEnquiryTimeoutMs = 500;
+// Replies with another sequence number one read passes over before it gives up.
+constexpr int kMaxPassedOver = 8;
 
 void putSequence(unsigned char* at, unsigned int sequence) {
     at[0] = static_cast<unsigned char>(sequence & 0xFF);
@@ -187,6 +189,8 @@ int UsbPort::WriteBuffer64Bytes(char* data, int len) {
 }
 
 int UsbPort::ReadBuffer(unsigned char* out, int* len, int timeout) {
+    // Replies that carried another sequence number and were passed over.
+    int passedOver = 0;
     for (;;) {
         Debug("[ wait R  ]", nullptr, nullptr, 0);
         unsigned char packet[ecp::kPacketSize] = {0};
@@ -197,6 +201,8 @@ int UsbPort::ReadBuffer(unsigned char* out, int* len, int timeout) {
             char text[64];
             std::snprintf(text, sizeof text, "出错 libusb 返回ret = %d", r);
             Debug("[  R  ]", text, nullptr, 0);
+            // Only replies to other requests came within the wait: that is what is reported.
+            if (passedOver > 0 && r == LIBUSB_ERROR_TIMEOUT) return ecp::kBadSequence;
             return ecp::kReadFailed;
         }
         got = std::max(0, std::min(got, ecp::kPacketSize));
@@ -230,7 +236,15 @@ int UsbPort::ReadBuffer(unsigned char* out, int* len, int timeout) {
             return ecp::kFrameTooLong;
         }
         const unsigned int seq = frame[6 + n] | frame[7 + n] << 8 | frame[8 + n] << 16;
-        if (seq != (mSequence & 0xFFFFFF)) return ecp::kBadSequence;
+        if (seq != (mSequence & 0xFFFFFF)) {
+            // The answer to an earlier request, one sent again after a time-out say, whose
+            // reply came late: it is passed over and the reply to this request is waited
+            // for. Failing here would make the caller send this request again, and the
+            // second reply to it would be left for the next command in turn: from then
+            // on every command would reach the printer twice.
+            if (++passedOver > kMaxPassedOver) return ecp::kBadSequence;
+            continue;
+        }
         *len = static_cast<int>(n);
         ++mSequence;
         const unsigned crc = frame[11 + n] | frame[12 + n] << 8;

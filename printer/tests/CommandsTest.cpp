@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
 
 #include "FakePort.h"
 #include "ImagePacket.h"
@@ -308,6 +309,17 @@ TEST_F(EcpPrinting, FailedEraseSendsNoImage) {
     });
     std::vector<char> image(ecp::kImageBytes);
     EXPECT_EQ(ecp::kPrinterFailed, driver.ImageTransmission(&printer, image.data()));
+    ASSERT_EQ(1u, port.requests.size());
+    EXPECT_EQ(0x54, port.requests[0].code());
+}
+
+// An error thrown while the card is erased (no memory, say) reaches the caller, which
+// turns it into a code, after the preparation thread has ended.
+TEST_F(EcpPrinting, ErrorDuringTheEraseWaitsForThePreparation) {
+    port.setResponder(
+        [](const ecptest::Request&) -> std::vector<Bytes> { throw std::bad_alloc(); });
+    std::vector<char> image(ecp::kImageBytes);
+    EXPECT_THROW(driver.ImageTransmission(&printer, image.data()), std::bad_alloc);
     ASSERT_EQ(1u, port.requests.size());
     EXPECT_EQ(0x54, port.requests[0].code());
 }

@@ -27,6 +27,12 @@ struct TestDriver : kqCR80Printer {
         if (!id.empty()) port->answerAll({{0x5A, identity(id)}});
         return static_cast<FakePort*>(addPort(std::move(port)));
     }
+    // A printer whose identity bytes are all zero (never programmed).
+    FakePort* addUnnamed() {
+        auto port = std::make_unique<FakePort>();
+        port->answerAll({{0x5A, Bytes(28, 0)}});
+        return static_cast<FakePort*>(addPort(std::move(port)));
+    }
     int reopenResult = 0;
     FakePort* lastMade = nullptr;
 
@@ -56,6 +62,20 @@ TEST(EcpRecords, IdentityFailureLeavesOutTheRecordOnly) {
     EXPECT_STREQ("CXBPrinter_0", driver.findPrinter("B2")->printerName);
     EXPECT_STREQ("EXTRA-0123456789", driver.findPrinter("A1")->idExtra);
     EXPECT_EQ(nullptr, driver.findPrinter("C3"));
+}
+
+// The list a caller splits at "\n": one line per printer, in byte order, so the count
+// and the lines agree even for a printer without an identity.
+TEST(EcpRecords, IdentityListHasALinePerPrinter) {
+    TestDriver driver;
+    EXPECT_EQ("", driver.identityList());
+    driver.add("B2");
+    driver.addUnnamed();
+    driver.add("A1");
+    driver.buildRecords();
+    ASSERT_EQ(3u, driver.printers().size());
+    EXPECT_EQ("\nA1\nB2", driver.identityList());
+    EXPECT_STREQ("CXBPrinter_1", driver.findPrinter("")->printerName);
 }
 
 TEST(EcpRecords, SameIdentityReplacesTheEarlierRecord) {

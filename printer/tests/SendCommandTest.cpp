@@ -162,6 +162,31 @@ TEST(EcpSendCommond, StaleReplyIs227UntilTheExpectedOneArrives) {
     EXPECT_EQ(6u, port.sequence());
 }
 
+// A command whose first attempt timed out is answered twice: the second attempt takes
+// the first reply, the other one comes late. The next command passes over it and is
+// sent once, and so are the commands after it.
+TEST(EcpSendCommond, LateReplyToARepeatedRequestIsPassedOver) {
+    Link link;
+    FakePort port;
+    int call = 0;
+    port.setResponder([&call](const ecptest::Request& r) {
+        if (call++ == 0) return std::vector<Bytes>{};  // answered late, below
+        return std::vector<Bytes>{
+            ecptest::printerPacket(ecptest::frame(ecptest::replyPayload(r.code(), {}), r.seq))};
+    });
+    char out[10];
+    int outLen = 0;
+    ASSERT_EQ(0, send(link, port, 0, 0x57, {}, out, &outLen, 10));
+    ASSERT_EQ(2u, port.requests.size());
+    port.queue(ecptest::printerPacket(ecptest::frame(ecptest::replyPayload(0x57, {}), 0)));
+    for (unsigned next = 1; next <= 3; ++next) {
+        ASSERT_EQ(0, send(link, port, 0, 0x55, {0}, out, &outLen, 10)) << next;
+        EXPECT_EQ(2u + next, port.requests.size()) << "one request per command";
+        EXPECT_EQ(next, port.requests.back().seq);
+    }
+    EXPECT_EQ(4u, port.sequence());
+}
+
 TEST(EcpSendCommond, WriteFailureReopensOncePerAttempt) {
     struct Case {
         int failures;

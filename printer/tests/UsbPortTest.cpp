@@ -137,6 +137,38 @@ TEST(EcpUsbPortRead, MalformedRepliesAndTheirCodes) {
     }
 }
 
+// Replies with other numbers answer earlier requests: they are read past while this
+// request's reply is waited for; 227 when it does not come, also after a flood of them.
+TEST(EcpUsbPortRead, RepliesToEarlierRequestsArePassedOver) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned> before;  // sequence numbers of the replies ahead of ours
+        bool ours;
+        int code;
+        unsigned sequenceAfter;
+    } cases[] = {
+        {"one stale reply, then ours", {9}, true, 0, 11},
+        {"older and newer numbers, then ours", {8, 9, 0xFFFFFF, 12}, true, 0, 11},
+        {"a stale reply, ours never comes", {9}, false, ecp::kBadSequence, 10},
+        {"more stale replies than are passed over", std::vector<unsigned>(9, 9), true,
+         ecp::kBadSequence, 10},
+    };
+    for (const auto& c : cases) {
+        FakePort port;
+        port.setSequence(10);
+        for (unsigned seq : c.before) port.queue(goodReply(seq, {0x57, 0xEE}));
+        if (c.ours) port.queue(goodReply(10));
+        unsigned char out[64] = {};
+        int len = 0;
+        EXPECT_EQ(c.code, port.ReadBuffer(out, &len, 100)) << c.name;
+        EXPECT_EQ(c.sequenceAfter, port.sequence()) << c.name;
+        if (c.code == 0) {
+            EXPECT_EQ(4, len) << c.name;
+            EXPECT_EQ(1, out[1]) << c.name << ": the payload of our reply";
+        }
+    }
+}
+
 TEST(EcpUsbPortRead, FiftyBytePayloadFillsOnePacket) {
     FakePort port;
     Bytes payload(50, 0x33);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -238,6 +239,42 @@ TEST(SimCardFlow, AcceptEraseRectanglesPrintEject) {
     kqCR80_Pram* again = nullptr;
     EXPECT_EQ(0, kq_ecp_open("A1", &again));
     EXPECT_EQ(p, again);
+}
+
+// Printer A1: pictures of other sizes than a card image. A length below the image size
+// is the picture's size: only that much is read and the rest of the card stays blank;
+// no length, or a longer one, prints the first image's worth of bytes.
+TEST(SimPictureSizes, ShortPicturesAreReadOnlyToTheirEnd) {
+    ControlClient sim;
+    ASSERT_TRUE(sim.connected());
+    kqCR80_Pram* p = openPrinter("A1");
+    ASSERT_NE(nullptr, p);
+    const std::vector<char> image = picture();
+    const struct {
+        int bufferBytes, length;
+    } cases[] = {{8400, 8400},
+                 {1, 1},
+                 {KQ_ECP_IMAGE_BYTES - 1, KQ_ECP_IMAGE_BYTES - 1},
+                 {KQ_ECP_IMAGE_BYTES, 0},
+                 {KQ_ECP_IMAGE_BYTES, -5},
+                 {KQ_ECP_IMAGE_BYTES + 11, KQ_ECP_IMAGE_BYTES + 11}};
+    unsigned printed = 0;
+    for (const auto& c : cases) {
+        // Exactly the caller's bytes, so a read past them is caught by the sanitizer.
+        std::vector<char> given(image.begin(),
+                                image.begin() + std::min<int>(c.bufferBytes, KQ_ECP_IMAGE_BYTES));
+        given.resize(static_cast<size_t>(c.bufferBytes), 0x7F);
+        std::vector<char> expected(KQ_ECP_IMAGE_BYTES, 0);
+        const int used = c.length > 0 ? std::min(c.length, KQ_ECP_IMAGE_BYTES) : KQ_ECP_IMAGE_BYTES;
+        std::copy(image.begin(), image.begin() + used, expected.begin());
+
+        ASSERT_EQ(0, kq_ecp_accept(p, 0)) << c.length;
+        ASSERT_EQ(0, kq_ecp_print(p, given.data(), c.length, 944, 672)) << c.length;
+        ASSERT_EQ(0, kq_ecp_eject(p)) << c.length;
+        const Json::Value pictures = sim.printer(0)["pictures"];
+        ASSERT_EQ(++printed, pictures.size()) << c.length;
+        EXPECT_TRUE(readFile(pictures[printed - 1].asString()) == pbm(expected)) << c.length;
+    }
 }
 
 // Printer A1: a careless caller with a real handle. Bad arguments are refused
@@ -490,8 +527,8 @@ TEST(SimSlowLink, SilentPrinterAndLateReply) {
     EXPECT_EQ(before + 3, requests(sim, 0));
 
     // The second attempt (same number) is answered at once; the first attempt's reply
-    // comes later, waits, and is refused by the next command for its number (227),
-    // which then succeeds on its second attempt.
+    // comes later and waits. The next command passes over it for its number and takes
+    // its own reply: each command still reaches the printer once, not twice from then on.
     Json::Value late;
     late["ms"] = 6500;
     ASSERT_TRUE(sim.fault(0, "late", 1, 0x57, late));
@@ -500,8 +537,12 @@ TEST(SimSlowLink, SilentPrinterAndLateReply) {
     EXPECT_EQ(before + 2, requests(sim, 0));
     sim.awaitState([&sim] { return sim.printer(0)["late_replies"].asInt() != 0; });
     ASSERT_EQ(1, sim.printer(0)["late_replies"].asInt());
-    EXPECT_EQ(0, kq_ecp_eject(p));
-    EXPECT_EQ(before + 4, requests(sim, 0));
+    for (int more = 1; more <= 3; ++more) {
+        EXPECT_EQ(0, kq_ecp_eject(p)) << more;
+        EXPECT_EQ(before + 2 + more, requests(sim, 0)) << more;
+    }
+    ASSERT_EQ(0, kq_ecp_accept(p, 0));
+    EXPECT_EQ(before + 7, requests(sim, 0)) << "self-check and card in, once each";
 }
 
 namespace {
@@ -550,6 +591,8 @@ TEST(SimEcptest, MenusEraseAndPrint) {
     ASSERT_TRUE(run.expect(menu)) << "a number beyond int does not wrap onto printer 0";
     run.typeLine("4294967295");
     ASSERT_TRUE(run.expect(menu)) << "nor onto -1, which would end the program";
+    run.typeLine(std::string(300, '0') + "1");
+    ASSERT_TRUE(run.expect(menu)) << "an over-long line is one answer, and no choice";
     run.typeLine("0");
     ASSERT_TRUE(run.expect("请选择功能：\r\n0:打印\r\n1:擦卡\r\n\n")) << run.output();
     run.typeLine("2");

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,6 +26,14 @@ enum class Read { Number, NotNumber, End };
 Read readInt(std::FILE* in, int* value) {
     char line[128];
     if (!std::fgets(line, sizeof line, in)) return Read::End;
+    // A line longer than the buffer is no choice: its rest is dropped rather than read
+    // as the next answer, and its start is not taken for the number typed.
+    if (!std::strchr(line, '\n') && !std::feof(in)) {
+        int c = 0;
+        while ((c = std::fgetc(in)) != EOF && c != '\n') {
+        }
+        return Read::NotNumber;
+    }
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(line, &end, 10);
