@@ -33,9 +33,8 @@ int kq_ecp_close(void);
 /* Writes the information document (compact JSON) into json; the buffer must hold it
  * (1024 bytes are plenty). */
 int kq_ecp_info(kqCR80_Pram* printer, char* json);
-/* Erases the rectangle, then prints image (KQ_ECP_IMAGE_BYTES bytes). A length from 1 to
- * KQ_ECP_IMAGE_BYTES - 1 is taken as the size of a shorter picture: only that much is read
- * and the rest of the card stays blank. rows and dots are not used. */
+/* Erases the rectangle, then prints image, always a whole card image of KQ_ECP_IMAGE_BYTES
+ * bytes; length, rows and dots are not used. */
 int kq_ecp_print(kqCR80_Pram* printer, char* image, int length, int rows, int dots);
 int kq_ecp_accept(kqCR80_Pram* printer, int mode);
 int kq_ecp_eject(kqCR80_Pram* printer);

@@ -3,7 +3,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "LinkCodes.h"
 #include "PrinterCommandSet.h"
@@ -135,19 +134,10 @@ extern "C" int kq_ecp_erase(kqCR80_Pram* printer) {
     });
 }
 
-extern "C" int kq_ecp_print(kqCR80_Pram* printer, char* image, int length, int, int) {
+extern "C" int kq_ecp_print(kqCR80_Pram* printer, char* image, int, int, int) {
     return guarded([&] {
         const int r = usable(printer, true);
         if (r != 0) return r;
-        // A picture the caller says is shorter than a card image is printed with the
-        // rest of the card blank: nothing past its end is read. No length (0 or less)
-        // means a whole card image.
-        std::vector<char> padded;
-        if (image && length > 0 && length < KQ_ECP_IMAGE_BYTES) {
-            padded.assign(KQ_ECP_IMAGE_BYTES, 0);
-            std::memcpy(padded.data(), image, static_cast<std::size_t>(length));
-            image = padded.data();
-        }
         return _kqCR80Prt->ImageTransmission(printer, image);
     });
 }

@@ -42,7 +42,6 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"ManyPrinters", manyPrinters(51), "SimManyPrinters.*"},
         Scenario{"CardFlow", {"--printer", "A1"}, "SimCardFlow.*"},
         Scenario{"Careless", {"--printer", "A1"}, "SimCareless.*"},
-        Scenario{"PictureSizes", {"--printer", "A1"}, "SimPictureSizes.*"},
         Scenario{"FastMode",
                  {"--printer", "F0,params=" + fastParams("00"), "--printer",
                   "F1,params=" + fastParams("01"), "--printer", "F2,params=" + fastParams("02"),

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -239,42 +238,6 @@ TEST(SimCardFlow, AcceptEraseRectanglesPrintEject) {
     kqCR80_Pram* again = nullptr;
     EXPECT_EQ(0, kq_ecp_open("A1", &again));
     EXPECT_EQ(p, again);
-}
-
-// Printer A1: pictures of other sizes than a card image. A length below the image size
-// is the picture's size: only that much is read and the rest of the card stays blank;
-// no length, or a longer one, prints the first image's worth of bytes.
-TEST(SimPictureSizes, ShortPicturesAreReadOnlyToTheirEnd) {
-    ControlClient sim;
-    ASSERT_TRUE(sim.connected());
-    kqCR80_Pram* p = openPrinter("A1");
-    ASSERT_NE(nullptr, p);
-    const std::vector<char> image = picture();
-    const struct {
-        int bufferBytes, length;
-    } cases[] = {{8400, 8400},
-                 {1, 1},
-                 {KQ_ECP_IMAGE_BYTES - 1, KQ_ECP_IMAGE_BYTES - 1},
-                 {KQ_ECP_IMAGE_BYTES, 0},
-                 {KQ_ECP_IMAGE_BYTES, -5},
-                 {KQ_ECP_IMAGE_BYTES + 11, KQ_ECP_IMAGE_BYTES + 11}};
-    unsigned printed = 0;
-    for (const auto& c : cases) {
-        // Exactly the caller's bytes, so a read past them is caught by the sanitizer.
-        std::vector<char> given(image.begin(),
-                                image.begin() + std::min<int>(c.bufferBytes, KQ_ECP_IMAGE_BYTES));
-        given.resize(static_cast<size_t>(c.bufferBytes), 0x7F);
-        std::vector<char> expected(KQ_ECP_IMAGE_BYTES, 0);
-        const int used = c.length > 0 ? std::min(c.length, KQ_ECP_IMAGE_BYTES) : KQ_ECP_IMAGE_BYTES;
-        std::copy(image.begin(), image.begin() + used, expected.begin());
-
-        ASSERT_EQ(0, kq_ecp_accept(p, 0)) << c.length;
-        ASSERT_EQ(0, kq_ecp_print(p, given.data(), c.length, 944, 672)) << c.length;
-        ASSERT_EQ(0, kq_ecp_eject(p)) << c.length;
-        const Json::Value pictures = sim.printer(0)["pictures"];
-        ASSERT_EQ(++printed, pictures.size()) << c.length;
-        EXPECT_TRUE(readFile(pictures[printed - 1].asString()) == pbm(expected)) << c.length;
-    }
 }
 
 // Printer A1: a careless caller with a real handle. Bad arguments are refused
