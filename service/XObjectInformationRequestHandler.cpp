@@ -59,20 +59,12 @@ void XObjectInformationRequestHandler::HandleHttpRequest(IWebRequest& request,
 
 void XObjectInformationRequestHandler::SendDocument(IWebResponse& response,
                                                     const std::string& body) {
-    const int length = static_cast<int>(body.size());
-    if (body.find('\0') == std::string::npos) {
-        response.Printf(
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-            "%d\r\nCache-Control: no-store, must-revalidate\r\nPragma: no-cache\r\nExpires: "
-            "0\r\n\r\n%s",
-            length, body.c_str());
-        return;
-    }
-    // A NUL would end the text Printf writes short of the length announced.
+    // The body goes as bytes, not through the format: a NUL in it would end the
+    // formatted text short of the length announced.
     response.Printf(
         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
         "%d\r\nCache-Control: no-store, must-revalidate\r\nPragma: no-cache\r\nExpires: "
         "0\r\n\r\n",
-        length);
+        static_cast<int>(body.size()));
     response.Send(reinterpret_cast<const uint8_t*>(body.data()), body.size());
 }
