@@ -32,9 +32,7 @@ std::string XObjectInformationRequestHandler::PropertiesDocument(const PropertyM
 void XObjectInformationRequestHandler::HandleHttpRequest(IWebRequest& request,
                                                          IWebResponse& response) {
     if (request.Method() != "GET") {
-        response.Printf(
-            "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET\r\nContent-Type: "
-            "text/plain\r\nConnection: close\r\n\r\nMethod Not Allowed");
+        RefuseMethod(response, "GET");
         return;
     }
     const std::string vars = request.GetVariable("vars");
@@ -67,4 +65,11 @@ void XObjectInformationRequestHandler::SendDocument(IWebResponse& response,
         "0\r\n\r\n",
         static_cast<int>(body.size()));
     response.Send(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+}
+
+void XObjectInformationRequestHandler::RefuseMethod(IWebResponse& response, const char* allowed) {
+    response.Printf(
+        "HTTP/1.1 405 Method Not Allowed\r\nAllow: %s\r\nContent-Type: "
+        "text/plain\r\nConnection: close\r\n\r\nMethod Not Allowed",
+        allowed);
 }
