@@ -334,7 +334,8 @@ void HttpSession::ServeFile(const RequestTarget& target) {
     }
     Count(RequestMetrics::kFiles, status);
     if (status != 200) {
-        Write(ErrorReply(status, "", mCloseAfter));
+        // A 405 names the methods that are taken, as a client expects of it.
+        Write(ErrorReply(status, "", mCloseAfter, status == 405 ? "Allow: GET, HEAD\r\n" : ""));
         Finish();
         return;
     }
