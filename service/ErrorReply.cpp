@@ -33,11 +33,12 @@ const char* ReasonPhrase(int status) {
     }
 }
 
-std::string ErrorReply(int status, const std::string& message, bool close) {
+std::string ErrorReply(int status, const std::string& message, bool close,
+                       const std::string& headers) {
     const std::string code = std::to_string(status);
     const std::string body = "Error " + code + ": " + ReasonPhrase(status) + "\n" + message;
-    return "HTTP/1.1 " + code + " " + ReasonPhrase(status) +
-           "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+    return "HTTP/1.1 " + code + " " + ReasonPhrase(status) + "\r\n" + headers +
+           "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " +
            std::to_string(body.size()) +
            "\r\nCache-Control: no-cache, no-store, must-revalidate, private, max-age=0\r\n"
            "Pragma: no-cache\r\nExpires: 0\r\n" +

@@ -7,5 +7,7 @@
 const char* ReasonPhrase(int status);
 
 // A complete plain-text reply "Error <code>: <reason>" and the message on a
-// line of its own; close adds "Connection: close".
-std::string ErrorReply(int status, const std::string& message, bool close);
+// line of its own; close adds "Connection: close". headers, each line ending
+// in CRLF, follow the status line.
+std::string ErrorReply(int status, const std::string& message, bool close,
+                       const std::string& headers = "");

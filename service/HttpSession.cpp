@@ -302,7 +302,7 @@ void HttpSession::Dispatch() {
     const RequestHandlerData* entry = config.handlers.Find(route);
     if (entry == nullptr) {
         if (!config.documentRoot.empty()) {
-            ServeFile(target, request.method() == http::verb::head);
+            ServeFile(target);
         } else {
             mCloseAfter = !mRequestKeepsAlive;
             Count(RequestMetrics::kNoRoute, 404);
@@ -322,7 +322,7 @@ void HttpSession::Dispatch() {
     mCall.Request(entry, HttpRequestAdapter(PartsOf(request, target)), mOutBytes);
 }
 
-void HttpSession::ServeFile(const RequestTarget& target, bool headOnly) {
+void HttpSession::ServeFile(const RequestTarget& target) {
     const auto method = mParser->get().method();
     mCloseAfter = !mRequestKeepsAlive;
     int status = mFile.Open(mEngine.Config().documentRoot, target.path);
@@ -334,15 +334,16 @@ void HttpSession::ServeFile(const RequestTarget& target, bool headOnly) {
     }
     Count(RequestMetrics::kFiles, status);
     if (status != 200) {
-        Write(ErrorReply(status, "", mCloseAfter));
+        // A 405 names the methods that are taken, as a client expects of it.
+        Write(ErrorReply(status, "", mCloseAfter, status == 405 ? "Allow: GET, HEAD\r\n" : ""));
         Finish();
         return;
     }
     Write("HTTP/1.1 200 OK\r\nContent-Type: " + std::string(mFile.ContentType()) +
           "\r\nContent-Length: " + std::to_string(mFile.Size()) + "\r\n" +
           (mCloseAfter ? "Connection: close\r\n" : "") + "\r\n");
-    mFileActive = !headOnly;
-    if (headOnly) mFile.Close();
+    mFileActive = !mHeadOnly;
+    if (mHeadOnly) mFile.Close();
     Finish();
 }
 
@@ -393,7 +394,7 @@ void HttpSession::Deliver(HttpResponseAdapter& response) {
     if (!out.empty()) Write(std::move(out));
     if (mClosed) return;
     // Once a HEAD request has its head, nothing a stream adds would be sent.
-    const bool headDone = mHeadOnly && mHeadWritten;
+    const bool headDone = mHeadOnly && HeadWritten();
     if (!response.CloseRequested() && response.TimerArmed() && !headDone) {
         mStreaming = true;
         mTimer.expires_after(std::chrono::milliseconds(response.TimerMsec()));
@@ -440,16 +441,14 @@ void HttpSession::Refuse(int status) {
 }
 
 bool HttpSession::KeepHeadOnly(std::string& bytes) {
-    if (mHeadWritten) return false;
-    static const char kBlankLine[] = "\r\n\r\n";
+    if (HeadWritten()) return false;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == kBlankLine[mBlankLineMatched]) {
             ++mBlankLineMatched;
         } else {
             mBlankLineMatched = bytes[i] == '\r' ? 1 : 0;
         }
-        if (mBlankLineMatched == 4) {
-            mHeadWritten = true;
+        if (HeadWritten()) {
             bytes.resize(i + 1);
             break;
         }
@@ -536,7 +535,6 @@ void HttpSession::EndRequest() {
     mCloseAfter = false;
     mStreaming = false;
     mHeadOnly = false;
-    mHeadWritten = false;
     mBlankLineMatched = 0;
     WaitForRequest();
 }

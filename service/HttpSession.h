@@ -50,7 +50,7 @@ class HttpSession : public Session {
     void BeginBody();
     void ReadBody();
     void Dispatch();
-    void ServeFile(const RequestTarget& target, bool headOnly);
+    void ServeFile(const RequestTarget& target);
     // Whether the upgrade may go on; when not, the refusal is on its way.
     bool WebSocketAllowed();
     void UpgradeToWebSocket();
@@ -68,6 +68,10 @@ class HttpSession : public Session {
     // For a HEAD request: cuts bytes to what is left of the reply's head;
     // false when nothing is.
     bool KeepHeadOnly(std::string& bytes);
+    // The line that ends a reply's head.
+    static constexpr char kBlankLine[] = "\r\n\r\n";
+    // For a HEAD request: the head's blank line has been written.
+    bool HeadWritten() const { return mBlankLineMatched == sizeof(kBlankLine) - 1; }
     void WriteNext();
     // Every queued byte is written: next file chunk, next request, or close.
     void Drained();
@@ -100,8 +104,7 @@ class HttpSession : public Session {
     bool mHeadSeen = false;         // the reply's head has been inspected
     bool mReplyKeepsAlive = false;  // what the head says about keep-alive
     bool mHeadOnly = false;         // a HEAD request: the reply goes without its body
-    bool mHeadWritten = false;      // for HEAD: the head's blank line has been written
-    size_t mBlankLineMatched = 0;   // for HEAD: bytes of "\r\n\r\n" written last
+    size_t mBlankLineMatched = 0;   // for HEAD: bytes of kBlankLine written last
     size_t mLingered = 0;
     StaticFile mFile;
     bool mFileActive = false;

@@ -159,8 +159,8 @@ bool PlainHttp(IWebResponse& response) {
 }
 
 void RefusePlainHttp(IWebResponse& response) {
-    std::string reply = ErrorReply(426, "This route takes WebSocket connections only.", true);
-    reply.insert(reply.find("\r\n") + 2, "Upgrade: websocket\r\n");
+    const std::string reply = ErrorReply(426, "This route takes WebSocket connections only.", true,
+                                         "Upgrade: websocket\r\n");
     response.Send(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
 }
 

@@ -71,9 +71,7 @@ void XObjectConfigurationRequestHandler::HandleHttpRequest(IWebRequest& request,
         return;
     }
     if (method != "POST") {
-        response.Printf(
-            "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, POST\r\nContent-Type: "
-            "text/plain\r\nConnection: close\r\n\r\nMethod Not Allowed");
+        XObjectInformationRequestHandler::RefuseMethod(response, "GET, POST");
         return;
     }
     XObjectInformationRequestHandler::SendDocument(response, Configure(request.Body()));

@@ -32,9 +32,7 @@ std::string XObjectInformationRequestHandler::PropertiesDocument(const PropertyM
 void XObjectInformationRequestHandler::HandleHttpRequest(IWebRequest& request,
                                                          IWebResponse& response) {
     if (request.Method() != "GET") {
-        response.Printf(
-            "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET\r\nContent-Type: "
-            "text/plain\r\nConnection: close\r\n\r\nMethod Not Allowed");
+        RefuseMethod(response, "GET");
         return;
     }
     const std::string vars = request.GetVariable("vars");
@@ -59,20 +57,19 @@ void XObjectInformationRequestHandler::HandleHttpRequest(IWebRequest& request,
 
 void XObjectInformationRequestHandler::SendDocument(IWebResponse& response,
                                                     const std::string& body) {
-    const int length = static_cast<int>(body.size());
-    if (body.find('\0') == std::string::npos) {
-        response.Printf(
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-            "%d\r\nCache-Control: no-store, must-revalidate\r\nPragma: no-cache\r\nExpires: "
-            "0\r\n\r\n%s",
-            length, body.c_str());
-        return;
-    }
-    // A NUL would end the text Printf writes short of the length announced.
+    // The body goes as bytes, not through the format: a NUL in it would end the
+    // formatted text short of the length announced.
     response.Printf(
         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
         "%d\r\nCache-Control: no-store, must-revalidate\r\nPragma: no-cache\r\nExpires: "
         "0\r\n\r\n",
-        length);
+        static_cast<int>(body.size()));
     response.Send(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+}
+
+void XObjectInformationRequestHandler::RefuseMethod(IWebResponse& response, const char* allowed) {
+    response.Printf(
+        "HTTP/1.1 405 Method Not Allowed\r\nAllow: %s\r\nContent-Type: "
+        "text/plain\r\nConnection: close\r\n\r\nMethod Not Allowed",
+        allowed);
 }

@@ -20,6 +20,8 @@ class XObjectInformationRequestHandler : public IWebRequestHandler {
     static std::string JsonValue(const std::string& value);
     // The 200 reply carrying a JSON document, every byte of it.
     static void SendDocument(IWebResponse& response, const std::string& body);
+    // The 405 reply naming the methods the route takes ("GET", "GET, POST").
+    static void RefuseMethod(IWebResponse& response, const char* allowed);
 
   private:
     std::shared_ptr<IObjectInformation> mInformation;

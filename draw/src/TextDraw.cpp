@@ -34,23 +34,27 @@ bool namesFile(const std::string& font) {
            suffix == "pfa";
 }
 
-// The face the text settings ask for. The settings apply in the order bold, weight,
-// italic, underline, a later style replacing an earlier one: bold then italic is
-// italic, and underline clears both.
-cardpaint::FontFace faceFor(const DrawContext& canvas) {
-    enum class Style { None, Bold, Italic } style = Style::None;
-    if (canvas.bold) {
-        style = Style::Bold;
+// The style the text settings give. They apply in the order bold, italic, underline, a
+// later style replacing an earlier one: bold then italic is italic, and underline clears
+// both.
+MagickCore::StyleType styleFor(const DrawContext& canvas) {
+    if (canvas.underline) {
+        return MagickCore::UndefinedStyle;
     }
     if (canvas.italic) {
-        style = Style::Italic;
+        return MagickCore::ItalicStyle;
     }
-    if (canvas.underline) {
-        style = Style::None;
-    }
+    return canvas.bold ? MagickCore::BoldStyle : MagickCore::UndefinedStyle;
+}
+
+// The face the text settings ask for: a weight set overrides what bold gives.
+cardpaint::FontFace faceFor(const DrawContext& canvas) {
+    const MagickCore::StyleType style = styleFor(canvas);
     cardpaint::FontFace face;
-    face.weight = canvas.fontWeight != 0 ? canvas.fontWeight : style == Style::Bold ? 700 : 400;
-    face.italic = style == Style::Italic;
+    face.weight = canvas.fontWeight != 0           ? canvas.fontWeight
+                  : style == MagickCore::BoldStyle ? 700
+                                                   : 400;
+    face.italic = style == MagickCore::ItalicStyle;
     return face;
 }
 
@@ -121,22 +125,10 @@ extern "C" int DrawDrawText(DrawContext* canvas, const char* text, double x, dou
         const ChosenFont font = fontFor(*canvas);
         image.font(font.font);
         image.fontPointsize(canvas->fontSize);
-        // The image keeps its font settings between calls: start from the defaults so that a
-        // flag turned off is off. Later settings override earlier ones.
-        image.fontStyle(MagickCore::UndefinedStyle);
-        image.fontWeight(0);
-        if (canvas->bold) {
-            image.fontStyle(MagickCore::BoldStyle);
-        }
-        if (canvas->fontWeight != 0) {
-            image.fontWeight(static_cast<size_t>(canvas->fontWeight));
-        }
-        if (canvas->italic) {
-            image.fontStyle(MagickCore::ItalicStyle);
-        }
-        if (canvas->underline) {
-            image.fontStyle(MagickCore::UndefinedStyle);
-        }
+        // The image keeps its font settings between calls: both are set every time, so that
+        // a flag turned off is off (a weight of 0 is none).
+        image.fontStyle(styleFor(*canvas));
+        image.fontWeight(static_cast<size_t>(canvas->fontWeight));
         std::cout << "DrawDrawText sWchar:" << text << std::endl;
         std::list<Magick::Drawable> drawing;
         drawing.push_back(Magick::DrawableTextInterlineSpacing(canvas->lineSpacing));

@@ -215,19 +215,15 @@ int VXDevice::get_dev_state(const char* argsJson, char* out) {
     // Not one mechanism could be read (a board unplugged or not answering):
     // the device is not reachable, which is no empty mechanism. The read's
     // own code goes to the log.
-    if (states.empty() && !anyRead) {
-        writeLog("VXDevice get_dev_state " + std::to_string(readFailure));
-        result_json_code(kNotConnected, out, "");
-        writeLog(out);
-        return kNotConnected;
-    }
+    const int code = states.empty() && !anyRead ? kNotConnected : 0;
+    if (code != 0) writeLog("VXDevice get_dev_state " + std::to_string(readFailure));
     if (states.empty()) {
-        result_json_code(0, out, "");
+        result_json_code(code, out, "");
     } else {
         result_json_code(0, out, states, "");
     }
     writeLog(out);
-    return 0;
+    return code;
 }
 
 int VXDevice::get_dev_info(const char* argsJson, char* out) {

@@ -44,6 +44,9 @@ TEST_F(Files, OtherMethodsFindNothingAndChangeNothing) {
     for (const Case& c : cases) {
         const HttpReply reply = Exchange(port, c.request);
         EXPECT_EQ(reply.status, c.status) << c.request;
+        // A refused method is told which ones a file takes.
+        EXPECT_EQ(reply.head.find("\r\nAllow: GET, HEAD\r\n") != std::string::npos, c.status == 405)
+            << reply.head;
         EXPECT_EQ(reply.raw.find("do not serve"), std::string::npos) << c.request;
     }
     EXPECT_EQ(Exchange(port, Get("/sub/page.txt")).body, "page");

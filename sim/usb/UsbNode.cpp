@@ -191,11 +191,14 @@ void UsbNode::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
     }
     auto* raw = reinterpret_cast<usbdevfs_urb*>(urbData->data);
     if (strict_) {
+        const auto refuse = [&](int error, const std::string& why) {
+            g_object_unref(urbData);
+            if (callbacks_.note) callbacks_.note("protocol_error", "usbfs: " + why);
+            umockdev_ioctl_client_complete(client, -1, error);
+        };
         const TransferCheck check = checkTransfer(identity_, raw->endpoint, raw->type);
         if (check.error != 0) {
-            g_object_unref(urbData);
-            if (callbacks_.note) callbacks_.note("protocol_error", "usbfs: " + check.why);
-            umockdev_ioctl_client_complete(client, -1, check.error);
+            refuse(check.error, check.why);
             return;
         }
         if (check.converted && convertedNoted_.insert(raw->endpoint).second && callbacks_.note) {
@@ -205,14 +208,7 @@ void UsbNode::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
         // while the system's driver holds it.
         const int held = interfaceHeldFor(raw->endpoint);
         if (held >= 0) {
-            g_object_unref(urbData);
-            if (callbacks_.note) {
-                callbacks_.note("protocol_error",
-                                "usbfs: transfer on interface " + std::to_string(held) +
-                                    " refused: " + identity_.interfaces[held].kernelDriver +
-                                    " is bound to it (detach it first)");
-            }
-            umockdev_ioctl_client_complete(client, -1, EBUSY);
+            refuse(EBUSY, "transfer on interface " + heldBy(static_cast<size_t>(held)));
             return;
         }
     }
@@ -253,6 +249,11 @@ int UsbNode::interfaceHeldFor(uint8_t endpoint) const {
     return -1;
 }
 
+std::string UsbNode::heldBy(size_t number) const {
+    return std::to_string(number) + " refused: " + identity_.interfaces[number].kernelDriver +
+           " is bound to it (detach it first)";
+}
+
 int UsbNode::claim(UMockdevIoctlClient* client, UMockdevIoctlData* arg, bool disconnect) {
     if (!connected_) {
         umockdev_ioctl_client_complete(client, -1, ENODEV);
@@ -291,9 +292,7 @@ int UsbNode::claim(UMockdevIoctlClient* client, UMockdevIoctlData* arg, bool dis
     }
     if (strict_ && driverBound_[number]) {
         if (callbacks_.note) {
-            callbacks_.note("protocol_error", "usbfs: claim of interface " +
-                                                  std::to_string(number) + " refused: " + driver +
-                                                  " is bound to it (detach it first)");
+            callbacks_.note("protocol_error", "usbfs: claim of interface " + heldBy(number));
         }
         umockdev_ioctl_client_complete(client, -1, EBUSY);
         return -1;

@@ -69,6 +69,9 @@ class UsbNode {
     void getDriver(UMockdevIoctlClient* client, UMockdevIoctlData* arg) REQUIRES(mutex_);
     // The interface of `endpoint` while a kernel driver holds it, else -1.
     int interfaceHeldFor(uint8_t endpoint) const REQUIRES(mutex_);
+    // The end of the journal line of a request refused because a kernel driver holds
+    // interface `number`.
+    std::string heldBy(size_t number) const;
     void driverIoctl(UMockdevIoctlClient* client, UMockdevIoctlData* arg) REQUIRES(mutex_);
     // Fills waiting IN URBs from the queued packets.
     void deliverLocked() REQUIRES(mutex_);

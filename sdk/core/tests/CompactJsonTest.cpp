@@ -8,20 +8,10 @@
 #include <random>
 #include <sstream>
 
+#include "StreamWriterText.h"
 #include "core/CompactJson.h"
 
 namespace {
-
-// The reference: jsoncpp's own writer with the settings every SDK document uses.
-std::string ReferenceText(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["emitUTF8"] = true;
-    builder["indentation"] = "";
-    std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-    std::ostringstream text;
-    writer->write(value, &text);
-    return text.str();
-}
 
 std::string CompactText(const Json::Value& value) {
     std::string text = "prefix:";
@@ -89,7 +79,7 @@ std::vector<Case> Cases() {
 class CompactJsonTest : public testing::TestWithParam<Case> {};
 
 TEST_P(CompactJsonTest, WritesWhatTheStreamWriterWrites) {
-    EXPECT_EQ(CompactText(GetParam().value), ReferenceText(GetParam().value));
+    EXPECT_EQ(CompactText(GetParam().value), StreamWriterText(GetParam().value));
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, CompactJsonTest, testing::ValuesIn(Cases()),
@@ -140,7 +130,7 @@ TEST(CompactJson, RandomDocumentsMatchTheStreamWriter) {
     };
     for (int round = 0; round < 2000; ++round) {
         const Json::Value value = make(0);
-        ASSERT_EQ(CompactText(value), ReferenceText(value)) << "round " << round;
+        ASSERT_EQ(CompactText(value), StreamWriterText(value)) << "round " << round;
     }
 }
 

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "StreamWriterText.h"
 #include "core/ResultJson.h"
 
 namespace {
@@ -112,15 +111,6 @@ TEST(ResultDocumentTest, LongMessageOfDataWriterIsCutWithinItsArea) {
 // codes outside the table, and messages with quotes, controls and bytes that
 // are no UTF-8, it must write what the stream writer writes for the document.
 TEST(ResultDocumentTest, CodeWriterMatchesTheStreamWriter) {
-    const auto reference = [](const Json::Value& doc) {
-        Json::StreamWriterBuilder builder;
-        builder["emitUTF8"] = true;
-        builder["indentation"] = "";
-        std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-        std::ostringstream text;
-        writer->write(doc, &text);
-        return text.str();
-    };
     std::vector<int> codes = {-1, 3, 65535, INT32_MIN, INT32_MAX};
     for (const auto& entry : BaseCode()) codes.push_back(entry.first);
     const std::string messages[] = {
@@ -133,7 +123,7 @@ TEST(ResultDocumentTest, CodeWriterMatchesTheStreamWriter) {
             if (it != BaseCode().end()) doc["msg"] = it->second + msg;
             std::vector<char> out(4096, 'x');
             EXPECT_EQ(result_json_code(code, out.data(), msg.c_str()), code);
-            EXPECT_EQ(std::string(out.data()), reference(doc)) << code << " " << msg;
+            EXPECT_EQ(std::string(out.data()), StreamWriterText(doc)) << code << " " << msg;
         }
     }
 }
